@@ -1,0 +1,34 @@
+#pragma once
+
+#include "LineLog.h"
+
+#include <QByteArray>
+
+class TStringCom;
+
+// The debug console's rules: what goes out, and how the Sent and Received logs stay
+// line-aligned, with "..." standing in for the side that has nothing to show.
+class Console {
+ public:
+  static constexpr char kPlaceholder[] = "...";
+
+  Console(TStringCom& com, LineLog& sent, LineLog& received);
+
+  void SendCommand(const QByteArray& Text);
+  void SendText(const QByteArray& Text);
+  void ReceivedLine(const QByteArray& Line);
+
+  // The upload engine's echo: text joins the last Sent line; a CR opens the next line pair.
+  void EchoSent(const QByteArray& Text);
+  void EchoReturn();
+
+  // A command has gone out and the last Received line is the placeholder its reply replaces.
+  bool AwaitingReply = false;
+
+ private:
+  void LogSent(const QByteArray& Text);
+
+  TStringCom& m_com;
+  LineLog& m_sent;
+  LineLog& m_received;
+};

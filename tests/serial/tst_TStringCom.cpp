@@ -1,0 +1,255 @@
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <chrono>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kPort = 5;
+
+void WriteMaster(const PseudoTerminal& pty, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const auto n = ::write(pty.MasterFd(), bytes.constData() + done, bytes.size() - done);
+    if (n > 0) done += n;
+    else QTest::qWait(1);
+  }
+}
+
+QByteArray ReadMaster(const PseudoTerminal& pty, int waitMs = 100) {
+  QByteArray all;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < waitMs) {
+    QTest::qWait(5);
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+  }
+  return all;
+}
+
+}  // namespace
+
+class TStringComTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<TStringCom> com;
+  QList<QByteArray> lines;
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(kPort);
+    QVERIFY2(pty->IsValid(), qPrintable(pty->ErrorText()));
+    qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
+    com = std::make_unique<TStringCom>();
+    lines.clear();
+    com->OnLine = [this](const QByteArray& line) { lines << line; };
+  }
+  void cleanup() {
+    com.reset();
+    pty.reset();
+  }
+
+  void linesSplitAtCrOnly_data() {
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QList<QByteArray>>("expected");
+    QTest::addColumn<QByteArray>("left");
+    QTest::newRow("CR LF keeps the LF") << QByteArray("AB\r\nCD\r") << QList<QByteArray>{"AB", "\nCD"}
+                                        << QByteArray();
+    QTest::newRow("two CRs") << QByteArray("\r\r") << QList<QByteArray>{"", ""} << QByteArray();
+    QTest::newRow("NUL bytes survive") << QByteArray("a\0b\r\0", 5) << QList<QByteArray>{QByteArray("a\0b", 3)}
+                                       << QByteArray(1, '\0');
+    QTest::newRow("no CR waits") << QByteArray("partial\n") << QList<QByteArray>{} << QByteArray("partial\n");
+  }
+  void linesSplitAtCrOnly() {
+    QFETCH(QByteArray, received);
+    QFETCH(QList<QByteArray>, expected);
+    QFETCH(QByteArray, left);
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, received);
+    QTRY_COMPARE(lines, expected);
+    QTest::qWait(60);
+    QCOMPARE(lines, expected);
+    QCOMPARE(com->LineBuffer, left);
+  }
+
+  void unfinishedLineWaitsAcrossCloseAndOpen() {
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, "HEL");
+    QTest::qWait(80);
+    com->Close();
+    QVERIFY(!com->IsOpen());
+    QVERIFY(lines.isEmpty());
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, "LO\r");
+    QTRY_COMPARE(lines, QList<QByteArray>{"HELLO"});
+  }
+
+  void rawSinkGetsEveryByteBeforeTheLines() {
+    QByteArray sink;
+    com->RawSink = &sink;
+    QByteArray seenAtFirstLine;
+    com->OnLine = [&](const QByteArray& line) {
+      if (lines.isEmpty()) seenAtFirstLine = sink;
+      lines << line;
+    };
+    QVERIFY(com->Open(kPort));
+    const QByteArray burst("one\r\ntwo\rthree", 14);
+    WriteMaster(*pty, burst);
+    QTRY_COMPARE(lines.size(), 2);
+    QCOMPARE(seenAtFirstLine, burst);
+    QCOMPARE(sink, burst);
+  }
+
+  // The far end writes pieces from another thread while the event loop runs here.
+  void readEndsAfterAGapOfMoreThanFiveMs_data() {
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("onePiece");
+    QTest::newRow("1 ms apart") << 1 << true;
+    QTest::newRow("30 ms apart") << 30 << false;
+  }
+  void readEndsAfterAGapOfMoreThanFiveMs() {
+    QFETCH(int, gapMs);
+    QFETCH(bool, onePiece);
+    QByteArray sink;
+    com->RawSink = &sink;
+    QVERIFY(com->Open(kPort));
+    QSet<qsizetype> sizesSeen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { sizesSeen << sink.size(); });
+    watch.start(1);
+    const int fd = pty->MasterFd();
+    std::thread writer([fd, gapMs] {
+      for (const char* piece : {"(1", "2", "3", "4"}) {
+        (void)::write(fd, piece, strlen(piece));
+        std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+      }
+    });
+    QTRY_COMPARE(sink, QByteArray("(1234"));
+    writer.join();
+    sizesSeen.remove(0);
+    sizesSeen.remove(5);
+    QCOMPARE(sizesSeen.isEmpty(), onePiece);
+  }
+
+  void floodOfRandomBytesArrivesWholeAndInOrder() {
+    QByteArray sink;
+    com->RawSink = &sink;
+    QVERIFY(com->Open(kPort));
+    QByteArray flood(200000, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (auto& byte : flood) byte = static_cast<char>(random());
+    const int fd = pty->MasterFd();
+    std::thread writer([fd, &flood] {
+      qsizetype done = 0;
+      while (done < flood.size()) {
+        const auto n = ::write(fd, flood.constData() + done, flood.size() - done);
+        if (n > 0) done += n;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(sink.size(), flood.size(), 20000);
+    writer.join();
+    QCOMPARE(sink, flood);
+    QTRY_VERIFY(!com->LineBuffer.contains('\r'));
+    QCOMPARE(lines.size(), flood.count('\r'));
+  }
+
+  void failedOpenNamesTheDeviceAndTheReason_data() {
+    QTest::addColumn<int>("port");
+    QTest::newRow("COM0") << 0;
+    QTest::newRow("COM7 without device") << 7;
+  }
+  void failedOpenNamesTheDeviceAndTheReason() {
+    QFETCH(int, port);
+    QVERIFY(!com->Open(static_cast<quint8>(port)));
+    QVERIFY(!com->IsOpen());
+    const QString path = TStringCom::DevicePath(static_cast<quint8>(port));
+    QVERIFY2(com->LastError().contains(path), qPrintable(com->LastError()));
+    QVERIFY2(com->LastError().contains("No such file or directory"), qPrintable(com->LastError()));
+  }
+
+  void heldPortCannotBeOpenedTwice() {
+    QVERIFY(com->Open(kPort));
+    TStringCom second;
+    QVERIFY(!second.Open(kPort));
+    QVERIFY(!second.IsOpen());
+    QVERIFY2(second.LastError().contains(pty->LinkPath()), qPrintable(second.LastError()));
+    QVERIFY(!com->Open(kPort));  // an open link refuses a second Open
+    QVERIFY(com->IsOpen());
+  }
+
+  void comDirMapping() {
+    QCOMPARE(TStringCom::DevicePath(12), pty->ComDir() + "/COM12");
+    qunsetenv("KESTREL_COM_DIR");
+    QCOMPARE(TStringCom::DevicePath(1), QString("/dev/ttyS0"));
+    QCOMPARE(TStringCom::DevicePath(5), QString("/dev/ttyS4"));
+  }
+
+  void baudAppliesOnlyWhileOpen() {
+    com->SetBaud(19200);
+    QVERIFY(com->Open(kPort));
+    QCOMPARE(pty->SlaveBaud(), 9600);
+    com->SetBaud(14400);
+    QCOMPARE(pty->SlaveBaud(), 14400);
+    com->Close();
+    QVERIFY(com->Open(kPort));
+    QCOMPARE(pty->SlaveBaud(), 9600);
+  }
+
+  void sendsGoOutInOrderAndOnlyWhileOpen() {
+    com->Send("lost");
+    QVERIFY(com->Open(kPort));
+    com->SendLine("");
+    com->Send("");
+    com->Send("A");
+    com->SendLine("BC");
+    com->Send(QByteArray("\0\x1b", 2));
+    QCOMPARE(ReadMaster(*pty), QByteArray("\rABC\r\0\x1b", 7));
+    com->Close();
+    com->Close();
+    com->Send("after");
+    QCOMPARE(ReadMaster(*pty, 50), QByteArray());
+  }
+
+  void farEndHangingUpStopsTheLink() {
+    QVERIFY(com->Open(kPort));
+    pty->HangUp();
+    QTRY_VERIFY(!com->IsOpen());
+    com->Send("nothing");
+    com->Close();
+  }
+
+  void throwingLineHandlerKeepsTheLineAndReports() {
+    QStringList errors;
+    com->OnError = [&](const QString& text) { errors << text; };
+    int calls = 0;
+    com->OnLine = [&](const QByteArray& line) {
+      if (++calls == 1) throw std::runtime_error("handler failed");
+      lines << line;
+    };
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, "X\r");
+    QTRY_COMPARE(lines, QList<QByteArray>{"X"});
+    QCOMPARE(errors, QStringList{"handler failed"});
+  }
+
+  void linesWithoutHandlerAreDropped() {
+    com->OnLine = nullptr;
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, "gone\rkept");
+    QTRY_COMPARE(com->LineBuffer, QByteArray("kept"));
+  }
+
+  void destroyingANeverOpenedLinkIsHarmless() { TStringCom idle; }
+};
+
+QTEST_GUILESS_MAIN(TStringComTest)
+#include "tst_TStringCom.moc"

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <stdexcept>
+
+// An error that ends a programming run without an outcome: a field that does not convert,
+// a file that cannot be read, a record line asked for past the last one.
+class UploadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};

@@ -1,9 +1,382 @@
 #include "MainForm.h"
 
+#include "Anchors.h"
+#include "Console.h"
+#include "FirmwareUploader.h"
+#include "GuidanceText.h"
+#include "MemoLog.h"
+#include "OutcomeMessage.h"
+#include "ScanInt.h"
+#include "TStringCom.h"
 #include "ui_MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QWheelEvent>
+
+#include <exception>
+
+namespace {
+
+constexpr int kWheelStep = 10;
+constexpr int kWheelNotch = 120;
+const char kApplicationTitle[] = "Kestrel";
+
+// Leading and trailing characters with codes below 33 removed, as every message is shown.
+QString TrimControls(const QString& text) {
+  qsizetype first = 0;
+  qsizetype last = text.size();
+  while (first < last && text[first].unicode() < 33) ++first;
+  while (last > first && text[last - 1].unicode() < 33) --last;
+  return text.mid(first, last - first);
+}
+
+QByteArray EditText(const QString& text) { return text.toLatin1(); }
+
+QString ConversionErrorText(const QString& text) {
+  return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
   ui->setupUi(this);
+  Anchors::Install(this);
+  setWindowIcon(QIcon(QStringLiteral(":/icons/kestrel.ico")));
+
+  m_connectionPanel = new QLabel(QStringLiteral("Not Connected"), ui->StatusBar);
+  m_connectionPanel->setObjectName(QStringLiteral("ConnectionPanel"));
+  m_connectionPanel->setFixedWidth(120);
+  m_guidancePanel = new QLabel(ui->StatusBar);
+  m_guidancePanel->setObjectName(QStringLiteral("GuidancePanel"));
+  ui->StatusBar->addWidget(m_connectionPanel);
+  ui->StatusBar->addWidget(m_guidancePanel, 1);
+
+  connect(ui->ConnectButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { (this->*m_connectAction)(); }); });
+  connect(ui->BaudCombo, &QComboBox::currentTextChanged, this,
+          [this] { Guarded([this] { BaudComboChange(); }); });
+  connect(ui->PortEdit, &QLineEdit::textEdited, this,
+          [this] { Guarded([this] { PortEditChange(); }); });
+  connect(ui->SendButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { SendButtonClick(); }); });
+  connect(ui->GreetButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { GreetButtonClick(); }); });
+  connect(ui->FirmButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { FirmButtonClick(); }); });
+  connect(ui->FileButton, &QPushButton::clicked, this,
+          [this] { Guarded([this] { FileButtonClick(); }); });
+  connect(ui->DoProgramBtn, &QPushButton::clicked, this,
+          [this] { Guarded([this] { DoProgramBtnClick(); }); });
+  connect(ui->StopProgramBtn, &QPushButton::clicked, this,
+          [this] { Guarded([this] { StopProgramBtnClick(); }); });
+  connect(ui->BtnDetails, &QPushButton::clicked, this,
+          [this] { Guarded([this] { BtnDetailsClick(); }); });
+  ui->SendEdit->installEventFilter(this);
+
+  FormCreate();
 }
 
 TMainForm::~TMainForm() = default;
+
+void TMainForm::FormCreate() {
+  m_com = std::make_unique<TStringCom>();
+  m_sentLog = std::make_unique<MemoLog>(*ui->SentMemo);
+  m_receivedLog = std::make_unique<MemoLog>(*ui->ReceivedMemo);
+  m_console = std::make_unique<Console>(*m_com, *m_sentLog, *m_receivedLog);
+  m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
+  m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
+  m_com->OnError = [this](const QString& text) { ReportError(text); };
+  {
+    // Picking the default rate from code is not the user's change.
+    const QSignalBlocker quiet(ui->BaudCombo);
+    ui->BaudCombo->setCurrentIndex(3);
+  }
+  // An empty text box already holds its one empty line.
+  ui->SentMemo->clear();
+  ui->ReceivedMemo->clear();
+  SetGuidance(0);
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+    Guarded([this] { FormActivate(); });
+}
+
+void TMainForm::FormActivate() {
+  setMinimumWidth(width());
+  setMinimumHeight(CompactHeight() - FrameHeight());
+  if (m_activated) return;
+  ui->BtnDetails->click();
+  ui->ConnectButton->setFocus();
+  m_activated = true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A run in progress goes on to its end; the window closes once it has returned.
+  if (m_running) {
+    m_closeAfterRun = true;
+    event->ignore();
+    return;
+  }
+  m_com->Close();
+  QWidget::closeEvent(event);
+}
+
+void TMainForm::Guarded(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& e) {
+    ReportError(QString::fromLocal8Bit(e.what()));
+  } catch (...) {
+    ReportError(QStringLiteral("Unknown error"));
+  }
+}
+
+void TMainForm::ReportError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), TrimControls(text),
+                  QMessageBox::Ok, this);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+// ---- Guidance
+
+void TMainForm::SetGuidance(quint8 step) {
+  const QString text = GuidanceText(step);
+  if (text.isNull()) return;
+  m_guidancePanel->setText(text);
+  m_guidance = step;
+}
+
+bool TMainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
+
+// ---- Connection
+
+void TMainForm::ConnectButtonClick() {
+  const ScanResult port = ScanInt(ui->PortEdit->text());
+  if (!port.IsValid()) return;
+  // Reducing the number to 8 bits would open a different port than the one named.
+  if (port.Value < 0 || port.Value > 255)
+    return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
+  if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
+  const int visible = DetailsVisible() ? 1 : 0;
+  if (m_guidance < 4) SetGuidance(4 + visible);
+  m_connectionPanel->setText(QStringLiteral("Connected on COM") + ui->PortEdit->text());
+  ui->ConnectButton->setText(QStringLiteral("Disconnect"));
+  m_connectAction = &TMainForm::DisconnectButtonClick;
+  SetBold(ui->FileButton, true);
+  ui->FileButton->setFocus();
+  SetBold(ui->ConnectButton, false);
+  SetBold(ui->DoProgramBtn, false);
+  const ScanResult baud = ScanInt(ui->BaudStatic->text());
+  if (!baud.IsValid()) throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
+  m_com->SetBaud(baud.Value);
+  SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
+}
+
+void TMainForm::ShowConnectFailure(const QString& reason) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
+                  TrimControls(QStringLiteral("Failed to connect: ") + reason), QMessageBox::Ok,
+                  this);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.exec();
+}
+
+void TMainForm::DisconnectButtonClick() {
+  m_com->Close();
+  ui->ConnectButton->setText(QStringLiteral("Connect"));
+  SetGuidance(3);
+  m_connectionPanel->setText(QStringLiteral("Not Connected"));
+  m_connectAction = &TMainForm::ConnectButtonClick;
+}
+
+void TMainForm::BaudComboChange() {
+  const QString text = ui->BaudCombo->currentText();
+  if (m_com->IsOpen()) {
+    const ScanResult baud = ScanInt(text);
+    if (!baud.IsValid()) throw std::runtime_error(ConversionErrorText(text).toStdString());
+    m_com->SetBaud(baud.Value);
+  }
+  ui->BaudStatic->setText(text);
+  if (m_guidance < 3) SetGuidance(m_guidance | 1);
+}
+
+void TMainForm::PortEditChange() {
+  if (m_guidance >= 3) return;
+  if (ScanInt(ui->PortEdit->text()).IsValid()) SetGuidance(m_guidance | 2);
+}
+
+// ---- Console
+
+void TMainForm::SendButtonClick() {
+  m_console->SendText(EditText(ui->SendEdit->text()));
+  ui->SendEdit->clear();
+  ui->SendEdit->setFocus();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->SendEdit && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      // The edit box never sees Enter: it sends the text as a command line.
+      Guarded([this] {
+        m_console->SendCommand(EditText(ui->SendEdit->text()));
+        ui->SendEdit->clear();
+      });
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::GreetButtonClick() { m_console->SendCommand("H"); }
+void TMainForm::FirmButtonClick() { m_console->SendCommand("V"); }
+void TMainForm::ResendButtonClick() { m_console->SendCommand("N"); }
+void TMainForm::HelpButtonClick() { m_console->SendCommand("?"); }
+
+// ---- File and programming
+
+void TMainForm::FileButtonClick() {
+  QFileDialog dialog(this, QStringLiteral("Kestrel: Select a HEX file to load"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilters({QStringLiteral("Intel Hex Firmware Files (*.HEX) (*.hex)"),
+                         QStringLiteral("QUARRA Firmware Files (*.QRA) (*.qra)"),
+                         QStringLiteral("Pellomar Firmware Files (*.PLM) (*.plm)"),
+                         QStringLiteral("All Files (*.*) (*)")});
+  if (!m_lastFilter.isEmpty()) dialog.selectNameFilter(m_lastFilter);
+  if (!m_lastFile.isEmpty()) dialog.selectFile(m_lastFile);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    m_lastFile = dialog.selectedFiles().constFirst();
+    m_lastFilter = dialog.selectedNameFilter();
+  }
+  if (!m_lastFile.isEmpty()) {
+    ui->PathPanel->setText(m_lastFile);
+    SetBold(ui->FileButton, false);
+    SetBold(ui->ConnectButton, false);
+    ui->DoProgramBtn->setEnabled(true);
+    SetBold(ui->DoProgramBtn, true);
+    ui->DoProgramBtn->setFocus();
+  } else {
+    ui->PathPanel->setText(QStringLiteral("No File Selected"));
+    ui->DoProgramBtn->setEnabled(false);
+  }
+  const int visible = DetailsVisible() ? 1 : 0;
+  if (m_com->IsOpen())
+    SetGuidance(4 + 2 * (m_lastFile.isEmpty() ? 0 : 1) + visible);
+  else if (m_guidance > 3)
+    SetGuidance(3);
+}
+
+void TMainForm::DoProgramBtnClick() {
+  if (!m_com->IsOpen()) {
+    QApplication::beep();
+    return;
+  }
+  ui->ComGroup->hide();
+  ui->TransmissionGroup->hide();
+  ui->StopProgramBtn->setEnabled(true);
+  ui->FileButton->setEnabled(false);
+  ui->DoProgramBtn->setEnabled(false);
+  SetGuidance(8);
+  m_running = true;
+  std::exception_ptr failure;
+  try {
+    m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  m_running = false;
+  ui->DoProgramBtn->setEnabled(true);
+  ui->DoProgramBtn->setFocus();
+  ui->FileButton->setEnabled(true);
+  ui->StopProgramBtn->setEnabled(false);
+  ui->TransmissionGroup->show();
+  ui->ComGroup->show();
+  // A close asked for during the run takes effect once this handler, error report included, is over.
+  if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TMainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
+
+void TMainForm::SetUploadBar(int position) {
+  ui->UploadBar->setValue(std::min(position, ui->UploadBar->maximum()));
+}
+
+void TMainForm::SetBurnBar(int position) {
+  ui->BurnBar->setValue(std::min(position, ui->BurnBar->maximum()));
+}
+
+void TMainForm::ShowOutcomeBox(const OutcomeMessage& message) {
+  // No owner: the window stays usable (Abort, details) while the run waits for the box.
+  QMessageBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
+                  message.Caption, message.Text, QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowModality(Qt::NonModal);
+  box.setWindowIcon(windowIcon());
+  QEventLoop loop;
+  connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+  box.show();
+  box.raise();
+  box.activateWindow();
+  loop.exec();
+}
+
+// ---- Details area and height
+
+int TMainForm::FrameHeight() const { return frameGeometry().height() - height(); }
+
+int TMainForm::CompactHeight() const {
+  return ui->BtnDetails->y() + ui->BtnDetails->height() + ui->StatusBar->height() + FrameHeight() +
+         2;
+}
+
+void TMainForm::SetOuterHeight(int height) { resize(width(), height - FrameHeight()); }
+
+void TMainForm::SetMaximumOuterHeight(int height) {
+  setMaximumHeight(height == 0 ? QWIDGETSIZE_MAX : height - FrameHeight());
+}
+
+void TMainForm::BtnDetailsClick() {
+  if (m_savedHeight != 0) {
+    SetMaximumOuterHeight(0);
+    ui->DetailsPanel->show();
+    SetOuterHeight(m_savedHeight);
+    m_savedHeight = 0;
+    ui->BtnDetails->setText(QStringLiteral("Hide Details <<"));
+  } else {
+    m_savedHeight = frameGeometry().height();
+    SetMaximumOuterHeight(CompactHeight());
+    ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
+    ui->DetailsPanel->hide();
+  }
+  if (m_guidance >= 4 && m_guidance <= 7) SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
+}
+
+void TMainForm::wheelEvent(QWheelEvent* event) {
+  m_wheelRemainder += event->angleDelta().y();
+  for (; m_wheelRemainder >= kWheelNotch; m_wheelRemainder -= kWheelNotch) FormMouseWheelUp();
+  for (; m_wheelRemainder <= -kWheelNotch; m_wheelRemainder += kWheelNotch) FormMouseWheelDown();
+  QWidget::wheelEvent(event);
+}
+
+void TMainForm::FormMouseWheelDown() { SetOuterHeight(frameGeometry().height() + kWheelStep); }
+
+void TMainForm::FormMouseWheelUp() { SetOuterHeight(frameGeometry().height() - kWheelStep); }
+
+void TMainForm::SetBold(QWidget* widget, bool bold) {
+  QFont font = widget->font();
+  font.setBold(bold);
+  widget->setFont(font);
+}

@@ -1,20 +1,98 @@
 #pragma once
 
+#include "UploadView.h"
+
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+
+class Console;
+class FirmwareUploader;
+class MemoLog;
+class QLabel;
+class TStringCom;
 
 namespace Ui {
 class MainForm;
 }
 
-class TMainForm : public QWidget {
+// The one window: connection, console, file choice, programming and the details area.
+class TMainForm : public QWidget, public UploadView {
   Q_OBJECT
 
  public:
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
 
+  void SetGuidance(quint8 step) override;
+  quint8 Guidance() const { return m_guidance; }
+  int SavedHeight() const { return m_savedHeight; }
+  int CompactHeight() const;
+  TStringCom& Com() { return *m_com; }
+  Console& TheConsole() { return *m_console; }
+  FirmwareUploader& Uploader() { return *m_uploader; }
+
+  // UploadView
+  bool DetailsVisible() const override;
+  void SetUploadBar(int position) override;
+  void SetBurnBar(int position) override;
+  void ShowOutcomeBox(const OutcomeMessage& message) override;
+
+  void ResendButtonClick();
+  void HelpButtonClick();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void FormCreate();
+  void FormActivate();
+
+  void ConnectButtonClick();
+  void DisconnectButtonClick();
+  void BaudComboChange();
+  void PortEditChange();
+
+  void SendButtonClick();
+  void GreetButtonClick();
+  void FirmButtonClick();
+
+  void FileButtonClick();
+  void DoProgramBtnClick();
+  void StopProgramBtnClick();
+  void BtnDetailsClick();
+  void FormMouseWheelDown();
+  void FormMouseWheelUp();
+
+  // Runs a handler body; whatever it throws ends in the general error report.
+  void Guarded(const std::function<void()>& handler);
+  void ReportError(const QString& text);
+  void ShowConnectFailure(const QString& reason);
+  int FrameHeight() const;
+  void SetOuterHeight(int height);
+  void SetMaximumOuterHeight(int height);
+  void SetBold(QWidget* widget, bool bold);
+
   std::unique_ptr<Ui::MainForm> ui;
+  std::unique_ptr<TStringCom> m_com;
+  std::unique_ptr<MemoLog> m_sentLog;
+  std::unique_ptr<MemoLog> m_receivedLog;
+  std::unique_ptr<Console> m_console;
+  std::unique_ptr<FirmwareUploader> m_uploader;
+  QLabel* m_connectionPanel = nullptr;
+  QLabel* m_guidancePanel = nullptr;
+  void (TMainForm::*m_connectAction)() = &TMainForm::ConnectButtonClick;
+  quint8 m_guidance = 0;
+  int m_savedHeight = 0;
+  bool m_activated = false;
+  bool m_running = false;
+  bool m_closeAfterRun = false;
+  int m_wheelRemainder = 0;
+  QString m_lastFile;
+  QString m_lastFilter;
 };

@@ -1,0 +1,120 @@
+#include "Console.h"
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// A log kept as a list, the way the console sees one.
+class ListLog : public LineLog {
+ public:
+  QList<QByteArray> lines{QByteArray()};
+  int LineCount() const override { return static_cast<int>(lines.size()); }
+  void AppendLine(const QByteArray& line) override { lines << line; }
+  void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
+  void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
+};
+
+QByteArray Drain(const PseudoTerminal& pty) {
+  QByteArray all;
+  QTest::qWait(60);
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+  return all;
+}
+
+}  // namespace
+
+class ConsoleTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<TStringCom> com;
+  ListLog sent, received;
+  std::unique_ptr<Console> console;
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(3);
+    QVERIFY(pty->IsValid());
+    qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
+    com = std::make_unique<TStringCom>();
+    sent = {};
+    received = {};
+    console = std::make_unique<Console>(*com, sent, received);
+    com->OnLine = [this](const QByteArray& line) { console->ReceivedLine(line); };
+  }
+  void cleanup() {
+    console.reset();
+    com.reset();
+    pty.reset();
+  }
+
+  // Each step: an action, then both logs and what reached the wire.
+  void logsStayAligned_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<QByteArray>>("sentLog");
+    QTest::addColumn<QList<QByteArray>>("receivedLog");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("command, then its reply")
+        << QStringList{"cmd:H", "line:Hello"} << QList<QByteArray>{"", "H"}
+        << QList<QByteArray>{"", "Hello"} << QByteArray("H\r");
+    QTest::newRow("two commands before a reply")
+        << QStringList{"cmd:H", "cmd:V", "line:2F"} << QList<QByteArray>{"", "H", "V"}
+        << QList<QByteArray>{"", "...", "2F"} << QByteArray("H\rV\r");
+    QTest::newRow("reply of three lines")
+        << QStringList{"cmd:V", "line:a", "line:b", "line:"} << QList<QByteArray>{"", "V", "...", "..."}
+        << QList<QByteArray>{"", "a", "b", ""} << QByteArray("V\r");
+    QTest::newRow("text without CR, empty text")
+        << QStringList{"text:AB", "text:"} << QList<QByteArray>{"", "AB", ""}
+        << QList<QByteArray>{"", "...", "..."} << QByteArray("AB");
+    QTest::newRow("empty command is a lone CR")
+        << QStringList{"cmd:"} << QList<QByteArray>{"", ""} << QList<QByteArray>{"", "..."}
+        << QByteArray("\r");
+    QTest::newRow("unasked line")
+        << QStringList{"line:\nX"} << QList<QByteArray>{"", "..."} << QList<QByteArray>{"", "\nX"}
+        << QByteArray();
+    QTest::newRow("engine echo and CR")
+        << QStringList{"echo:|V", "return", "echo:0A", "line:ok"}
+        << QList<QByteArray>{"|V", "0A"} << QList<QByteArray>{"", "ok"} << QByteArray();
+  }
+  void logsStayAligned() {
+    QFETCH(QStringList, steps);
+    QFETCH(QList<QByteArray>, sentLog);
+    QFETCH(QList<QByteArray>, receivedLog);
+    QFETCH(QByteArray, wire);
+    QVERIFY(com->Open(3));
+    for (const QString& step : steps) {
+      const QByteArray argument = step.section(':', 1).toLatin1();
+      if (step.startsWith("cmd:")) console->SendCommand(argument);
+      else if (step.startsWith("text:")) console->SendText(argument);
+      else if (step.startsWith("line:")) console->ReceivedLine(argument);
+      else if (step.startsWith("echo:")) console->EchoSent(argument);
+      else if (step == "return") {
+        console->EchoReturn();
+        console->AwaitingReply = true;
+      }
+      QCOMPARE(sent.LineCount(), received.LineCount());
+    }
+    QCOMPARE(sent.lines, sentLog);
+    QCOMPARE(received.lines, receivedLog);
+    QCOMPARE(Drain(*pty), wire);
+  }
+
+  void commandWhileClosedWaitsForTheNextConnection() {
+    console->SendCommand("H");
+    QVERIFY(console->AwaitingReply);
+    QVERIFY(com->Open(3));
+    QCOMPARE(Drain(*pty), QByteArray());
+    const QByteArray reply = "Pod here\r";
+    QCOMPARE(::write(pty->MasterFd(), reply.constData(), reply.size()), reply.size());
+    QTRY_COMPARE(received.lines.last(), QByteArray("Pod here"));
+    QVERIFY(!console->AwaitingReply);
+  }
+};
+
+QTEST_GUILESS_MAIN(ConsoleTest)
+#include "tst_Console.moc"

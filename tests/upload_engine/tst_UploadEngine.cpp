@@ -1,0 +1,288 @@
+#include "Console.h"
+#include "OutcomeMessage.h"
+#include "OutcomeReport.h"
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+#include "TickCounter.h"
+#include "UploadEngine.h"
+#include "UploadError.h"
+#include "UploadRun.h"
+#include "UploadView.h"
+
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+class ListLog : public LineLog {
+ public:
+  QList<QByteArray> lines{QByteArray()};
+  int LineCount() const override { return static_cast<int>(lines.size()); }
+  void AppendLine(const QByteArray& line) override { lines << line; }
+  void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
+  void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
+};
+
+// Records what the run does to the window, in order.
+class RecordingView : public UploadView {
+ public:
+  bool details = false;
+  int uploadBar = -1;
+  int burnBar = -1;
+  QStringList calls;
+  bool DetailsVisible() const override { return details; }
+  void SetUploadBar(int position) override { uploadBar = position; }
+  void SetBurnBar(int position) override { burnBar = position; }
+  void SetGuidance(quint8 step) override { calls << QStringLiteral("guidance %1").arg(step); }
+  void ShowOutcomeBox(const OutcomeMessage& message) override {
+    calls << QStringLiteral("box %1|%2|%3")
+                 .arg(message.Caption, message.Text, message.Information ? "information" : "exclamation");
+  }
+};
+
+QByteArray Drain(const PseudoTerminal& pty) {
+  QTest::qWait(60);
+  QByteArray all;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
+  return all;
+}
+
+}  // namespace
+
+// The engine over a real link, with a Pump that plays the Pod's reply into Reply on a chosen
+// call and moves the tick counter on by a fixed step per call instead of waiting.
+class UploadEngineTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<TStringCom> com;
+  ListLog sent, received;
+  std::unique_ptr<Console> console;
+  RecordingView view;
+  UploadRun run;
+  std::unique_ptr<UploadEngine> engine;
+  int pumps = 0;
+  QByteArray script;
+  int scriptAtPump = 1;
+  int tickStep = 10;
+
+  // Each Pump moves the clock tickStep on; the real time that also passes may save one Pump.
+  bool LastedAbout(int limitMs, int pumpsBefore = 0) const {
+    const int full = pumpsBefore + limitMs / tickStep + 1;
+    return pumps == full || pumps == full - 1;
+  }
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(4);
+    QVERIFY(pty->IsValid());
+    qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
+    com = std::make_unique<TStringCom>();
+    QVERIFY(com->Open(4));
+    sent = {};
+    received = {};
+    console = std::make_unique<Console>(*com, sent, received);
+    view = {};
+    run = {};
+    pumps = 0;
+    script.clear();
+    scriptAtPump = 1;
+    tickStep = 10;
+    run.Pump = [this] {
+      ++pumps;
+      if (pumps == scriptAtPump) run.Reply += script;
+      TickCounter::Shift(tickStep);
+    };
+    engine = std::make_unique<UploadEngine>(run, *com, *console, view);
+  }
+  void cleanup() {
+    engine.reset();
+    console.reset();
+    com.reset();
+    pty.reset();
+  }
+
+  void uploadBarRoundsHalvesToEven_data() {
+    QTest::addColumn<int>("sentChars");
+    QTest::addColumn<int>("totalChars");
+    QTest::addColumn<int>("bar");
+    QTest::newRow("1 of 8") << 1 << 8 << 12;
+    QTest::newRow("3 of 8") << 3 << 8 << 38;
+    QTest::newRow("5 of 8") << 5 << 8 << 62;
+    QTest::newRow("all") << 8 << 8 << 100;
+    QTest::newRow("past the total") << 10 << 8 << 125;
+    QTest::newRow("no total leaves the bar") << 3 << 0 << -1;
+  }
+  void uploadBarRoundsHalvesToEven() {
+    QFETCH(int, sentChars);
+    QFETCH(int, totalChars);
+    QFETCH(int, bar);
+    run.TotalChars = totalChars;
+    engine->AddSent(sentChars);
+    QCOMPARE(run.SentChars, sentChars);
+    QCOMPARE(view.uploadBar, bar);
+  }
+
+  void sendsEchoCountAndGoOut() {
+    run.ShowDetails = true;
+    run.TotalChars = 100;
+    engine->SendChunk("|V");
+    engine->SendHexByte(0);
+    engine->SendHexByte(10);
+    engine->SendHexByte(255);
+    engine->SendReturn();
+    engine->SendChunk(QByteArrayView("\x1b", 1));
+    QCOMPARE(Drain(*pty), QByteArray("|V000AFF\r\x1b"));
+    QCOMPARE(sent.lines, (QList<QByteArray>{"|V000AFF", "\x1b"}));
+    QCOMPARE(received.lines, (QList<QByteArray>{"", "..."}));
+    QCOMPARE(run.SentChars, 10);
+    QCOMPARE(view.uploadBar, 10);  // the CR counts but shows only with the next send
+    QVERIFY(console->AwaitingReply);
+  }
+
+  void hiddenDetailsLeaveTheLogsAlone() {
+    engine->SendChunk("|");
+    engine->SendReturn();
+    QCOMPARE(sent.lines, QList<QByteArray>{""});
+    QCOMPARE(received.lines, QList<QByteArray>{""});
+    QVERIFY(console->AwaitingReply);
+    QCOMPARE(Drain(*pty), QByteArray("|\r"));
+  }
+
+  void checkByteEcho_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::newRow("echo in lower case") << QByteArray("01a0\r") << true << 0 << 0;
+    QTest::newRow("other address") << QByteArray("01A1\r") << false << 1 << 1;
+    QTest::newRow("four digits alone") << QByteArray("01A0") << false << 1 << 9;
+    QTest::newRow("no reply") << QByteArray() << false << 1 << 9;
+    QTest::newRow("NUL after the digits") << QByteArray("01A0\0", 5) << false << 1 << 9;
+    QTest::newRow("14-character report") << QByteArray("ERR:00013C    ") << false << 2 << 0x3C;
+    QTest::newRow("14 characters in echo form") << QByteArray("01A0 ERROR 3C ") << true << 0 << 0;
+    QTest::newRow("15-character report") << QByteArray("ERR:00013C     ") << false << 1 << 9;
+  }
+  void checkByteEcho() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, accepted);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    script = reply;
+    run.Address = 0x01A0;
+    QCOMPARE(engine->CheckByteEcho(), accepted);
+    QCOMPARE(run.OutcomeKind, kind);
+    QCOMPARE(run.OutcomeCode, code);
+    // A short or missing echo is waited for until 2500 ms have passed, and no longer.
+    if (reply.size() < 5) QVERIFY(LastedAbout(2500));
+  }
+
+  void checkQuiet_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("throws");
+    QTest::newRow("silence") << QByteArray() << true << 0 << false;
+    QTest::newRow("report") << QByteArray("POD ERR 3Cxxxx") << false << 0x3C << false;
+    QTest::newRow("nine characters: the ninth alone") << QByteArray("ERROR   7") << false << 7 << false;
+    QTest::newRow("a lone LF") << QByteArray("\n") << false << 0 << true;
+    QTest::newRow("report without digits") << QByteArray("ERROR   XX") << false << 0 << true;
+  }
+  void checkQuiet() {
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, quiet);
+    QFETCH(int, code);
+    QFETCH(bool, throws);
+    script = reply;
+    if (throws) {
+      QVERIFY_THROWS_EXCEPTION(UploadError, engine->CheckQuiet());
+      return;
+    }
+    QCOMPARE(engine->CheckQuiet(), quiet);
+    QCOMPARE(run.OutcomeKind, quiet ? 0 : 2);
+    QCOMPARE(run.OutcomeCode, code);
+    // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
+    QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
+  }
+
+  void waitWhoseConditionHoldsPumpsOnce() {
+    run.Reply = "x";
+    engine->WaitForReply(10000);
+    QCOMPARE(pumps, 1);
+  }
+
+  void waitAcrossTheTickWrapRunsItsFullLimit() {
+    TickCounter::Shift(qint64(0xFFFFFFFFu) - TickCounter::Now() - 50);
+    engine->Pause(200);
+    QVERIFY(LastedAbout(200));
+    QVERIFY(TickCounter::Now() < 1000);  // the counter did wrap during the wait
+  }
+
+  void waitWhileAwaitingEndsOnTheNextLine() {
+    console->AwaitingReply = true;
+    scriptAtPump = 3;
+    run.Pump = [this] {
+      if (++pumps == scriptAtPump) console->ReceivedLine("ok");
+      TickCounter::Shift(tickStep);
+    };
+    engine->WaitWhileAwaiting(50000);
+    QCOMPARE(pumps, 3);
+  }
+
+  // Every outcome row: what the box shows, in which order guidance and box come, and the ESC.
+  void showOutcome_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("details");
+    QTest::addColumn<QStringList>("calls");
+    const QString file = " my fw.hex ";
+    QTest::newRow("burned") << 0 << 0 << true
+                            << QStringList{"box Burn Successful|File \" my fw.hex \" burned successfully!|information",
+                                           "guidance 11"};
+    QTest::newRow("extra commands") << 0 << 1 << true
+                                    << QStringList{"guidance 10",
+                                                   "box Extra Commands|Warning - File \" my fw.hex \" contains commands after final command.|exclamation"};
+    QTest::newRow("bad address") << 1 << 1 << false
+                                 << QStringList{"guidance 10",
+                                                "box Address Error|Error - Pod reported bad address; should be 01A0.|exclamation"};
+    QTest::newRow("aborted") << 1 << 10 << true
+                             << QStringList{"guidance 10", "box Abort|Programming aborted.|information"};
+    QTest::newRow("pod error 1F") << 2 << 31 << false
+                                  << QStringList{"guidance 10", "box Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
+    QTest::newRow("undefined kind") << 3 << 7 << false
+                                    << QStringList{"guidance 10",
+                                                   "box Undefined Error Kind|Error - Error 07 of undefined kind 03 occurred.|exclamation"};
+    Q_UNUSED(file);
+  }
+  void showOutcome() {
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(bool, details);
+    QFETCH(QStringList, calls);
+    run.FileName = " my fw.hex ";
+    run.Address = 0x01A0;
+    run.ShowDetails = details;
+    run.TotalChars = 40;
+    run.SentChars = 39;
+    run.SetOutcome(static_cast<quint8>(kind), static_cast<quint8>(code));
+    ShowOutcome(run, *engine, view);
+    QCOMPARE(view.calls, calls);
+    const bool escape = kind != 0 || code != 0;
+    QCOMPARE(Drain(*pty), escape ? QByteArray("\x1b") : QByteArray());
+    QCOMPARE(sent.lines.last(), escape && details ? QByteArray("\x1b") : QByteArray());
+    QCOMPARE(view.uploadBar, escape ? 100 : -1);
+  }
+
+  void showOutcomeWithoutTotalKeepsTheBar() {
+    run.SetOutcome(1, 0);
+    ShowOutcome(run, *engine, view);
+    QCOMPARE(view.uploadBar, -1);
+    QCOMPARE(run.SentChars, 1);
+    QCOMPARE(Drain(*pty), QByteArray("\x1b"));
+  }
+};
+
+QTEST_GUILESS_MAIN(UploadEngineTest)
+#include "tst_UploadEngine.moc"

@@ -1,0 +1,50 @@
+#include "FirmwareUploader.h"
+
+#include "OutcomeReport.h"
+#include "ProgrammingDialogue.h"
+#include "TStringCom.h"
+#include "UploadEngine.h"
+#include "UploadRun.h"
+#include "UploadView.h"
+
+namespace {
+
+// Detaches the reply text from the link however the run ends.
+class RawSinkAttachment {
+ public:
+  explicit RawSinkAttachment(TStringCom& com) : m_com(com) {}
+  ~RawSinkAttachment() { m_com.RawSink = nullptr; }
+  RawSinkAttachment(const RawSinkAttachment&) = delete;
+  RawSinkAttachment& operator=(const RawSinkAttachment&) = delete;
+  void Attach(QByteArray& reply) { m_com.RawSink = &reply; }
+
+ private:
+  TStringCom& m_com;
+};
+
+}  // namespace
+
+FirmwareUploader::FirmwareUploader(TStringCom& com, Console& console, UploadView& view)
+    : m_com(com), m_console(console), m_view(view) {}
+
+void FirmwareUploader::UploadFirmware(const QString& FileName, const std::function<void()>& Pump) {
+  UploadRun run;
+  run.FileName = FileName;
+  run.Pump = Pump;
+  RawSinkAttachment sink(m_com);
+  UploadEngine engine(run, m_com, m_console, m_view);
+
+  run.RecordLines.emplace(FirmwareFile::Load(FileName));
+  run.TotalChars = run.RecordLines->TotalChars();
+  if (run.TotalChars == 0) {
+    run.SetOutcome(1, 0);
+  } else {
+    run.ShowDetails = m_view.DetailsVisible();
+    engine.AddSent(0);
+    engine.AddBurn(0);
+    sink.Attach(run.Reply);
+    ProgrammingDialogue(run, engine, AbortRequested).Run();
+  }
+  run.RecordLines.reset();
+  ShowOutcome(run, engine, m_view);
+}

@@ -1,0 +1,199 @@
+#include "ProgrammingDialogue.h"
+
+#include "FirmwareFile.h"
+#include "HexToInt.h"
+#include "UploadEngine.h"
+#include "UploadError.h"
+#include "UploadRun.h"
+
+namespace {
+
+constexpr char kEscape[] = "\x1b";
+
+enum Code : quint8 {
+  BadAddress = 1,
+  BadChecksum = 2,
+  NoProgramMode = 3,
+  BadFinalLine = 4,
+  NoVersion = 5,
+  BurningStopped = 6,
+  BurningNotBegun = 7,
+  NoFinalChecksum = 8,
+  Uninterpretable = 9,
+  Aborted = 10,
+};
+constexpr quint8 ProgramError = 1;
+constexpr quint8 ExtraCommands = 1;
+
+// Leading and trailing blanks and control characters (codes 0 to 32) removed.
+QByteArrayView Trimmed(QByteArrayView text) {
+  while (!text.isEmpty() && static_cast<uchar>(text.front()) <= 32) text = text.sliced(1);
+  while (!text.isEmpty() && static_cast<uchar>(text.back()) <= 32) text.chop(1);
+  return text;
+}
+
+bool StartsCaseless(const QByteArray& reply, QByteArrayView word) {
+  return reply.size() >= word.size() && reply.first(word.size()).toUpper() == word;
+}
+
+}  // namespace
+
+ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested)
+    : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
+
+void ProgrammingDialogue::Fail(quint8 kind, quint8 code) { m_run.SetOutcome(kind, code); }
+
+void ProgrammingDialogue::Escape() { m_engine.SendChunk(kEscape); }
+
+bool ProgrammingDialogue::ReplyIsPrompt() const { return Trimmed(m_run.Reply) == ">"; }
+
+void ProgrammingDialogue::Run() {
+  if (!Handshake() || !VersionQuery()) return;
+  m_run.Reply.clear();
+  for (;;) {
+    if (m_abortRequested) {
+      Escape();
+      m_abortRequested = false;
+      Fail(ProgramError, Aborted);
+      return;
+    }
+    const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
+    m_run.ByteCount = static_cast<quint16>(HexToInt(RecordField(line, 2, 2)));
+    const quint8 type = static_cast<quint8>(HexToInt(RecordField(line, 8, 2)));
+    if (type != 0) {
+      EndRecord(line);
+      return;
+    }
+    if (!(m_run.ByteMode ? DataRecordBytes(line) : DataRecordLine(line))) return;
+    m_run.Reply.clear();
+    ++m_run.LineIndex;
+  }
+}
+
+bool ProgrammingDialogue::Handshake() {
+  m_engine.SendChunk("|");
+  m_engine.WaitForReply(10000);
+  if (ReplyIsPrompt()) return true;
+
+  Escape();
+  m_engine.Pause(1000);
+  m_run.Reply.clear();
+  m_engine.SendChunk("|");
+  m_engine.WaitForReply(10000);
+  if (ReplyIsPrompt()) return true;
+
+  m_engine.SendReturn();
+  m_engine.WaitWhileAwaiting(50000);
+
+  // The answer to "PROGRAM=" stays in the reply, so any visible answer to it fails the check.
+  m_run.Reply.clear();
+  m_engine.SendChunk("PROGRAM=");
+  m_engine.SendReturn();
+  m_engine.Pause(200);
+  m_engine.SendChunk("|");
+  m_engine.WaitForReply(10000);
+  if (ReplyIsPrompt()) return true;
+  Fail(ProgramError, NoProgramMode);
+  return false;
+}
+
+bool ProgrammingDialogue::VersionQuery() {
+  m_run.Reply.clear();
+  for (m_run.Attempt = 1; m_run.Attempt < 6; ++m_run.Attempt) {
+    m_engine.SendChunk("V");
+    m_engine.WaitForLength(2, (m_run.Attempt + 2u) * 10000u);
+    if (JudgeVersion()) return true;
+  }
+  Fail(ProgramError, NoVersion);
+  return false;
+}
+
+bool ProgrammingDialogue::JudgeVersion() {
+  const qsizetype length = m_run.Reply.size();
+  if (length < 2) return false;
+  if (length == 2) {
+    if (HexToInt(m_run.Reply) >= 0x30) m_run.ByteMode = false;
+    return true;
+  }
+  if (m_run.Attempt == 1) return false;
+  qint32 version = 0;
+  try {
+    version = HexToInt(m_run.Reply.first(2));
+  } catch (const UploadError&) {
+    return false;
+  }
+  if (version > 0x30) m_run.ByteMode = false;
+  return true;
+}
+
+bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
+  const int n = m_run.ByteCount;
+  m_run.Address = static_cast<quint16>(HexToInt(RecordField(line, 4, 4)));
+  m_engine.SendChunk(line.first(std::min<qsizetype>(9, line.size())));
+  if (!m_engine.CheckQuiet()) return false;
+  for (int k = 1; k <= n; ++k) {
+    const auto value = static_cast<quint8>(HexToInt(RecordField(line, 2 * k + 8, 2)));
+    m_engine.SendHexByte(value);
+    m_run.Checksum += value;
+    if (!m_engine.CheckByteEcho()) return false;
+    m_run.Reply.clear();
+    ++m_run.Address;
+  }
+  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  m_engine.SendReturn();
+  return m_engine.CheckQuiet();
+}
+
+bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
+  const int n = m_run.ByteCount;
+  m_engine.SendChunk(line);
+  if (!m_engine.CheckQuiet()) return false;
+  for (int k = 1; k <= n; ++k)
+    m_run.Checksum += static_cast<quint16>(HexToInt(RecordField(line, 2 * k + 8, 2)));
+  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  m_engine.SendReturn();
+  return m_engine.CheckQuiet();
+}
+
+void ProgrammingDialogue::EndRecord(QByteArrayView line) {
+  if (line != FirmwareFile::EndRecord) return Fail(ProgramError, BadFinalLine);
+  m_engine.SendChunk(line);
+  m_engine.WaitForLength(5, 20000);
+  const QByteArray& reply = m_run.Reply;
+  if (reply.isEmpty()) return Fail(ProgramError, NoFinalChecksum);
+  if (reply.size() <= 4 || reply.front() != '(') return Fail(ProgramError, Uninterpretable);
+  if (HexToInt(RecordField(reply, 2, 4)) != m_run.Checksum) return Fail(ProgramError, BadChecksum);
+  m_engine.Pause(1000);
+  m_run.Reply.clear();
+
+  m_engine.SendChunk("/0000");
+  m_engine.SendReturn();
+  m_engine.WaitForLength(11, 10000);
+  if (!StartsCaseless(m_run.Reply, "PROGRAMMING")) {
+    Escape();
+    return Fail(ProgramError, BurningNotBegun);
+  }
+  m_run.Reply.remove(0, 11);
+  Burn();
+}
+
+void ProgrammingDialogue::Burn() {
+  for (;;) {
+    m_engine.WaitForReply(10000);
+    if (m_run.Reply.isEmpty()) {
+      Escape();
+      return Fail(ProgramError, BurningStopped);
+    }
+    if (m_run.Reply.front() != '.') break;
+    m_engine.AddBurn(1);
+    m_run.Reply.remove(0, 1);
+  }
+  m_engine.WaitForLength(4, 10000);
+  if (!StartsCaseless(m_run.Reply, "DONE")) {
+    Escape();
+    return Fail(ProgramError, Uninterpretable);
+  }
+  m_run.BurnTicks = 122;
+  m_engine.AddBurn(0);
+  if (m_run.RecordLines->Count() > m_run.LineIndex + 1) Fail(0, ExtraCommands);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArrayView>
+
+class UploadEngine;
+struct UploadRun;
+
+// The exchange with the Pod from program mode to the end of the burn. Run returns once the
+// run's outcome is fixed; a field that does not convert or a missing record line throws.
+class ProgrammingDialogue {
+ public:
+  ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested);
+
+  void Run();
+
+ private:
+  bool Handshake();
+  bool VersionQuery();
+  bool JudgeVersion();
+  bool DataRecordBytes(QByteArrayView line);
+  bool DataRecordLine(QByteArrayView line);
+  void EndRecord(QByteArrayView line);
+  void Burn();
+  bool ReplyIsPrompt() const;
+  void Fail(quint8 kind, quint8 code);
+  void Escape();
+
+  UploadRun& m_run;
+  UploadEngine& m_engine;
+  bool& m_abortRequested;
+};

@@ -1,0 +1,121 @@
+#include "UploadEngine.h"
+
+#include "Console.h"
+#include "HexToInt.h"
+#include "TStringCom.h"
+#include "TickCounter.h"
+#include "UploadRun.h"
+#include "UploadView.h"
+
+#include <cmath>
+
+namespace {
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+}  // namespace
+
+UploadEngine::UploadEngine(UploadRun& run, TStringCom& com, Console& console, UploadView& view)
+    : m_run(run), m_com(com), m_console(console), m_view(view) {
+  m_wake.setSingleShot(true);
+  m_wake.setTimerType(Qt::PreciseTimer);
+}
+
+void UploadEngine::AddSent(int n) {
+  m_run.SentChars += n;
+  if (m_run.TotalChars == 0) return;
+  // nearbyint keeps the default rounding mode: halves go to the even neighbour.
+  const double percent = static_cast<double>(m_run.SentChars) / m_run.TotalChars * 100.0;
+  m_view.SetUploadBar(static_cast<int>(std::nearbyint(percent)));
+}
+
+void UploadEngine::AddBurn(int n) {
+  m_run.BurnTicks += n;
+  m_view.SetBurnBar(m_run.BurnTicks);
+}
+
+void UploadEngine::SendChunk(QByteArrayView text) {
+  const QByteArray bytes = text.toByteArray();
+  if (m_run.ShowDetails) m_console.EchoSent(bytes);
+  AddSent(static_cast<int>(bytes.size()));
+  m_com.Send(bytes);
+}
+
+void UploadEngine::SendHexByte(quint8 value) {
+  const QByteArray digits = QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
+  if (m_run.ShowDetails) m_console.EchoSent(digits);
+  AddSent(2);
+  m_com.Send(digits);
+}
+
+void UploadEngine::SendReturn() {
+  if (m_run.ShowDetails) m_console.EchoReturn();
+  m_run.SentChars += 1;
+  m_console.AwaitingReply = true;
+  m_com.Send("\r");
+}
+
+template <typename Condition>
+void UploadEngine::Wait(quint32 limit, Condition done) {
+  m_run.WaitStart = TickCounter::Now();
+  for (;;) {
+    const quint32 elapsed = TickCounter::ElapsedSince(m_run.WaitStart);
+    m_wake.start(static_cast<int>(elapsed > limit ? 0 : limit - elapsed + 1));
+    m_run.Pump();
+    if (done()) break;
+    if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;
+  }
+  m_wake.stop();
+}
+
+void UploadEngine::WaitForReply(quint32 limit) {
+  Wait(limit, [this] { return !m_run.Reply.isEmpty(); });
+}
+
+void UploadEngine::WaitForLength(qsizetype m, quint32 limit) {
+  Wait(limit, [this, m] { return m_run.Reply.size() >= m; });
+}
+
+void UploadEngine::WaitWhileAwaiting(quint32 limit) {
+  Wait(limit, [this] { return !m_console.AwaitingReply; });
+}
+
+void UploadEngine::Pause(quint32 limit) {
+  Wait(limit, [] { return false; });
+}
+
+void UploadEngine::TakePodErrorCode() {
+  m_run.OutcomeKind = 2;
+  m_run.OutcomeCode = static_cast<quint8>(HexToInt(RecordField(m_run.Reply, 9, 2)));
+}
+
+bool UploadEngine::CheckQuiet() {
+  WaitForReply(200);
+  if (m_run.Reply.isEmpty()) return true;
+  Pause(100);  // the rest of the Pod's error report
+  TakePodErrorCode();
+  return false;
+}
+
+bool UploadEngine::IsAddressEcho() const {
+  const QByteArray& reply = m_run.Reply;
+  if (reply.size() < 5) return false;
+  for (int i = 0; i < 4; ++i)
+    if (!IsHexDigit(reply[i])) return false;
+  return !IsHexDigit(reply[4]) && reply[4] != '\0';
+}
+
+bool UploadEngine::CheckByteEcho() {
+  WaitForLength(5, 2500);
+  if (IsAddressEcho()) {
+    if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
+    m_run.SetOutcome(1, 1);
+    return false;
+  }
+  if (m_run.Reply.size() == 14) {
+    TakePodErrorCode();
+    return false;
+  }
+  m_run.SetOutcome(1, 9);
+  return false;
+}

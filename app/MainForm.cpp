@@ -61,7 +61,7 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
           [this] { Guarded([this] { (this->*m_connectAction)(); }); });
   connect(ui->BaudCombo, &QComboBox::currentTextChanged, this,
           [this] { Guarded([this] { BaudComboChange(); }); });
-  connect(ui->PortEdit, &QLineEdit::textEdited, this,
+  connect(ui->PortEdit, &QLineEdit::textChanged, this,
           [this] { Guarded([this] { PortEditChange(); }); });
   connect(ui->SendButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { SendButtonClick(); }); });

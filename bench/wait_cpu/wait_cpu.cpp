@@ -1,0 +1,76 @@
+// CPU time that a run's wait costs: a 10 s Pause with the link open to a silent Pod.
+// Goal: at most 0.01 CPU seconds per wall second (a spinning wait costs 1.0).
+
+#include "Console.h"
+#include "LineLog.h"
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+#include "UploadEngine.h"
+#include "UploadRun.h"
+#include "UploadView.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+class NullLog : public LineLog {
+ public:
+  int LineCount() const override { return 1; }
+  void AppendLine(const QByteArray&) override {}
+  void ReplaceLastLine(const QByteArray&) override {}
+  void AppendToLastLine(const QByteArray&) override {}
+};
+
+class NullView : public UploadView {
+ public:
+  bool DetailsVisible() const override { return false; }
+  void SetUploadBar(int) override {}
+  void SetBurnBar(int) override {}
+  void SetGuidance(quint8) override {}
+  void ShowOutcomeBox(const OutcomeMessage&) override {}
+};
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+  PseudoTerminal pty(9);
+  qputenv("KESTREL_COM_DIR", pty.ComDir().toLocal8Bit());
+  TStringCom com;
+  if (!com.Open(9)) {
+    std::fprintf(stderr, "cannot open the link: %s\n", qPrintable(com.LastError()));
+    return 1;
+  }
+  NullLog sent, received;
+  Console console(com, sent, received);
+  NullView view;
+  UploadRun run;
+  run.Pump = [] {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  UploadEngine engine(run, com, console, view);
+
+  QElapsedTimer wall;
+  const double cpuBefore = CpuSeconds();
+  wall.start();
+  engine.Pause(static_cast<quint32>(seconds * 1000));
+  const double wallSeconds = wall.nsecsElapsed() / 1e9;
+  const double cpu = CpuSeconds() - cpuBefore;
+  const double ratio = cpu / wallSeconds;
+  std::printf("wait_cpu: Pause(%d000) took %.3f s wall, %.4f s CPU: %.5f CPU s per wall s "
+              "(goal <= 0.01) %s\n",
+              seconds, wallSeconds, cpu, ratio, ratio <= 0.01 ? "PASS" : "FAIL");
+  return ratio <= 0.01 ? 0 : 1;
+}

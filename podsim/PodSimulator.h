@@ -1,0 +1,62 @@
+#pragma once
+
+#include "OutputPacer.h"
+#include "PodBehaviour.h"
+#include "PodProtocol.h"
+#include "Transcript.h"
+
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <memory>
+
+class PseudoTerminal;
+
+// The Pod on the master side of a pseudo-terminal: reads what the program writes to the slave
+// (through a socket notifier, in the event loop of the thread that owns it), records it, plays
+// the Pod's side of the protocol and writes the replies through a pacer. It speaks only when
+// spoken to. It does not own the descriptor: destroy it, or call Stop, before the master side
+// is closed (PseudoTerminal::HangUp).
+class PodSimulator : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PodSimulator(int masterFd, const PodBehaviour& behaviour = {}, QObject* parent = nullptr);
+  explicit PodSimulator(const PseudoTerminal& pty, const PodBehaviour& behaviour = {},
+                        QObject* parent = nullptr);
+  ~PodSimulator() override;
+
+  // A new behaviour starts the Pod over: console mode, nothing pending. The transcript stays.
+  void SetBehaviour(const PodBehaviour& behaviour);
+  const PodBehaviour& Behaviour() const { return m_protocol.Behaviour(); }
+  // Back to console mode with the same behaviour; what is still to be sent is dropped.
+  void Reset();
+
+  // Everything received from the program, byte for byte, since construction or ClearTranscript.
+  QByteArray Received() const { return m_transcript.Received(); }
+  // Everything written to the program.
+  QByteArray Sent() const { return m_transcript.Sent(); }
+  void ClearTranscript() { m_transcript.Clear(); }
+
+  // Replies or burn steps still queued.
+  bool IsSending() const { return m_pacer.IsBusy(); }
+  const PodProtocol& Protocol() const { return m_protocol; }
+  // Stops reading and writing for good.
+  void Stop();
+
+ signals:
+  // Traffic as it happens, for a program to print.
+  void BytesReceived(const QByteArray& bytes);
+  void BytesSent(const QByteArray& bytes);
+  // The descriptor failed (read or write); the simulator has stopped.
+  void Failed(const QString& text);
+
+ private:
+  void ReadAvailable();
+
+  int m_fd;
+  Transcript m_transcript;
+  OutputPacer m_pacer;
+  PodProtocol m_protocol;
+  std::unique_ptr<QSocketNotifier> m_readable;
+};

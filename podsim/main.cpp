@@ -1,0 +1,138 @@
+// kestrel-podsim: a simulated Pod on a pseudo-terminal, for rehearsing a run without hardware.
+
+#include "PodCommandLine.h"
+#include "PodSimulator.h"
+#include "PseudoTerminal.h"
+#include "Transcript.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+  const char byte = 1;
+  (void)!::write(g_signalPipe[1], &byte, 1);
+}
+
+void Print(const QString& line) {
+  std::fputs(line.toLocal8Bit().constData(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void PrintError(const QString& line) {
+  std::fputs(("kestrel-podsim: " + line + '\n').toLocal8Bit().constData(), stderr);
+}
+
+// A path as one word for the shell.
+QString ShellWord(const QString& text) {
+  static const QString plain = QStringLiteral(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,@%");
+  bool quote = text.isEmpty();
+  for (QChar c : text) quote = quote || !plain.contains(c);
+  if (!quote) return text;
+  QString quoted = text;
+  quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+  return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kestrel-podsim"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(PodCommandLine::Description());
+  parser.addHelpOption();
+  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("COM port number n (1-255)."),
+                                      QStringLiteral("n"), QStringLiteral("5"));
+  const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                     QStringLiteral("Folder for the COM<n> link (created if missing; default: a "
+                                                    "fresh folder under the temporary folder, removed at exit)."),
+                                     QStringLiteral("path"));
+  const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not print the traffic."));
+  parser.addOptions({portOption, dirOption, quietOption});
+  PodCommandLine::AddOptions(parser);
+  parser.process(app);
+
+  PodBehaviour behaviour;
+  QString error;
+  if (!PodCommandLine::Read(parser, behaviour, error)) {
+    PrintError(error);
+    return 2;
+  }
+  bool portOk = false;
+  const int port = parser.value(portOption).toInt(&portOk);
+  if (!portOk || port < 1 || port > 255) {
+    PrintError(QStringLiteral("--port: expected a number from 1 to 255"));
+    return 2;
+  }
+  if (!parser.positionalArguments().isEmpty()) {
+    PrintError(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
+    return 2;
+  }
+
+  // SIGINT and SIGTERM end the event loop through a socket pair, so that the link is removed.
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+    PrintError(QStringLiteral("socketpair failed"));
+    return 1;
+  }
+  QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
+    char byte;
+    (void)!::read(g_signalPipe[0], &byte, 1);
+    QCoreApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGHUP, &action, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);  // a reader of the traffic may go away
+
+  PseudoTerminal pty(port, parser.value(dirOption));
+  if (!pty.IsValid() || !pty.ErrorText().isEmpty()) {
+    PrintError(pty.ErrorText());
+    return 1;
+  }
+  PodSimulator pod(pty, behaviour);
+
+  Print(QStringLiteral("export KESTREL_COM_DIR=") + ShellWord(pty.ComDir()));
+  Print(QStringLiteral("# COM%1 -> %2; connect Kestrel to port %1. Stop with Ctrl+C.").arg(port).arg(pty.SlavePath()));
+
+  const bool quiet = parser.isSet(quietOption);
+  QElapsedTimer clock;
+  clock.start();
+  const auto trace = [&clock](const char* direction, const QByteArray& bytes) {
+    Print(QStringLiteral("%1 %2 %3")
+              .arg(clock.elapsed() / 1000.0, 10, 'f', 3)
+              .arg(QLatin1String(direction), VisibleBytes(bytes)));
+  };
+  if (!quiet) {
+    QObject::connect(&pod, &PodSimulator::BytesReceived, [&](const QByteArray& bytes) { trace("recv", bytes); });
+    QObject::connect(&pod, &PodSimulator::BytesSent, [&](const QByteArray& bytes) { trace("send", bytes); });
+  }
+  int status = 0;
+  QObject::connect(&pod, &PodSimulator::Failed, [&](const QString& text) {
+    PrintError(text);
+    status = 1;
+    QCoreApplication::quit();
+  });
+
+  app.exec();
+  if (!quiet) Print(QStringLiteral("# stopped"));
+  return status;
+}

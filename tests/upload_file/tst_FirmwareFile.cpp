@@ -1,0 +1,175 @@
+#include "FirmwareFile.h"
+#include "UploadError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kData1 = ":10010000214601360121470136007EFE09D2190140";
+const QByteArray kData2 = ":100110002146017E17C20001FF5F16002148011928";
+const QByteArray kEnd = ":00000001FF";
+
+QList<QByteArray> LinesOf(const FirmwareFile& file) {
+  QList<QByteArray> lines;
+  for (qsizetype i = 0; i < file.Count(); ++i) lines << file.Line(i).toByteArray();
+  return lines;
+}
+
+QString ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UploadError& error) {
+    return QString::fromStdString(error.what());
+  }
+  return {};
+}
+
+}  // namespace
+
+class FirmwareFileTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+
+  QString Write(const QByteArray& content) {
+    const QString path = dir.filePath("firmware.hex");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size())
+      qFatal("cannot write %s", qPrintable(path));
+    return path;
+  }
+
+ private slots:
+  void initTestCase() { QVERIFY(dir.isValid()); }
+
+  void keepsRecordLines_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::addColumn<qint32>("totalChars");
+
+    const QList<QByteArray> program{kData1, kData2, kEnd};
+    const qint32 programChars = 44 + 44 + 12;
+    QTest::newRow("CR LF") << kData1 + "\r\n" + kData2 + "\r\n" + kEnd + "\r\n"
+                           << program << programChars;
+    QTest::newRow("LF") << kData1 + "\n" + kData2 + "\n" + kEnd + "\n" << program << programChars;
+    QTest::newRow("CR") << kData1 + "\r" + kData2 + "\r" + kEnd + "\r" << program << programChars;
+    QTest::newRow("mixed ends, none at the end")
+        << kData1 + "\r" + kData2 + "\n" + kEnd << program << programChars;
+    QTest::newRow("blank, indented and comment lines vanish")
+        << "; build 17\r\nFirmware for the Pod\r\n\r\n   \r\n" + kData1 + "\r\n  " + kData2 +
+               "\r\n\t" + kData2 + "\r\n" + kEnd + "\r\n// end\r\n"
+        << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("LF CR leaves an empty line")
+        << kData1 + "\n\r" + kData2 + "\n\r" + kEnd << program << programChars;
+    QTest::newRow("CR CR leaves an empty line")
+        << kData1 + "\r\r" + kData2 + "\r\r" + kEnd << program << programChars;
+    QTest::newRow("only the end record, with a line end") << kEnd + "\r\n"
+                                                          << QList<QByteArray>{kEnd} << 12;
+    QTest::newRow("only the end record, without a line end")
+        << kEnd << QList<QByteArray>{kEnd} << 12;
+    QTest::newRow("lines stay unchanged: case, trailing blanks, anything after the record")
+        << QByteArray(":0000000aF5  \r\n:00000001ff\r\n:ZZ garbage;\t\r\n")
+        << QList<QByteArray>{":0000000aF5  ", ":00000001ff", ":ZZ garbage;\t"} << 14 + 12 + 14;
+    QTest::newRow("records after the end record stay, in file order")
+        << kData2 + "\n" + kEnd + "\n" + kData1 + "\n"
+        << QList<QByteArray>{kData2, kEnd, kData1} << programChars;
+    QTest::newRow("a lone colon is a record line")
+        << QByteArray(":\r\n") << QList<QByteArray>{":"} << 2;
+    QTest::newRow("a NUL byte ends the text")
+        << kData1 + "\r\n" + kEnd + QByteArray("\0\r\n", 3) + kData2 + "\r\n"
+        << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("a NUL inside a line cuts it")
+        << kData1 + "\r\n:000000" + QByteArray("\0", 1) + "01FF\r\n"
+        << QList<QByteArray>{kData1, ":000000"} << 44 + 8;
+    QTest::newRow("a NUL first leaves nothing")
+        << QByteArray("\0", 1) + kEnd << QList<QByteArray>{} << 0;
+    QTest::newRow("no record line")
+        << QByteArray("hello\r\nworld\r\n 10 :00000001FF\r\n") << QList<QByteArray>{} << 0;
+    QTest::newRow("only line ends") << QByteArray("\r\n\n\r\r") << QList<QByteArray>{} << 0;
+    QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{} << 0;
+    const QByteArray megabyte = ':' + QByteArray(1 << 20, 'A');
+    QTest::newRow("lines of a megabyte")
+        << megabyte + "\r\n" + megabyte + "\n" + kEnd << QList<QByteArray>{megabyte, megabyte, kEnd}
+        << 2 * ((1 << 20) + 2) + 12;
+  }
+  void keepsRecordLines() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<QByteArray>, lines);
+    QFETCH(qint32, totalChars);
+    const FirmwareFile file = FirmwareFile::Load(Write(content));
+    QCOMPARE(LinesOf(file), lines);
+    QCOMPARE(file.TotalChars(), totalChars);
+  }
+
+  void askingPastTheLastLineThrows_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("data records without the end record") << kData1 + "\r\n" + kData2 + "\r\n";
+    QTest::newRow("no record line") << QByteArray("nothing here\r\n");
+  }
+  void askingPastTheLastLineThrows() {
+    QFETCH(QByteArray, content);
+    const QString path = Write(content);
+    const FirmwareFile file = FirmwareFile::Load(path);
+    const QString text = ErrorText([&] { file.Line(file.Count()); });
+    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
+  }
+
+  void linesOutliveTheMove() {
+    std::optional<FirmwareFile> held;
+    held.emplace(FirmwareFile::Load(Write(kData1 + "\n" + kEnd)));
+    QCOMPARE(held->Line(1), kEnd);
+  }
+
+  void unreadableFileThrowsNamingIt_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing.hex"
+                             << "No such file or directory";
+    QTest::newRow("a folder") << "folder.hex"
+                              << "is a directory";
+  }
+  void unreadableFileThrowsNamingIt() {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(dir.path()).mkpath("folder.hex"));
+    const QString path = dir.filePath(name);
+    const QString text = ErrorText([&] { FirmwareFile::Load(path); });
+    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+  }
+
+  void aWriterHoldingItsLockKeepsTheFileFromBeingRead() {
+    const QString path = Write(kEnd);
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    QVERIFY(writer >= 0);
+    QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
+    const QString text = ErrorText([&] { FirmwareFile::Load(path); });
+    ::close(writer);
+    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
+  }
+
+  void theLockEndsWithTheRead() {
+    const QString path = Write(kEnd);
+    const FirmwareFile file = FirmwareFile::Load(path);
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+    QVERIFY(writer >= 0);
+    const int locked = ::flock(writer, LOCK_EX | LOCK_NB);
+    ::close(writer);
+    QCOMPARE(locked, 0);
+    QCOMPARE(file.Count(), 1);
+  }
+};
+
+QTEST_APPLESS_MAIN(FirmwareFileTest)
+#include "tst_FirmwareFile.moc"

@@ -1,0 +1,219 @@
+#include "DialogCloser.h"
+#include "PodSimulator.h"
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+class ConnectionTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir comDir;
+  std::unique_ptr<PseudoTerminal> com5;
+  std::unique_ptr<PseudoTerminal> com10;
+
+  static void Type(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    edit->del();
+    QTest::keyClicks(edit, text);
+  }
+
+ private slots:
+  void init() {
+    com5 = std::make_unique<PseudoTerminal>(5, comDir.path());
+    com10 = std::make_unique<PseudoTerminal>(10, comDir.path());
+    QVERIFY(com5->IsValid() && com10->IsValid());
+    qputenv("KESTREL_COM_DIR", comDir.path().toLocal8Bit());
+  }
+  void cleanup() {
+    com5.reset();
+    com10.reset();
+  }
+
+  void connectByPortText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("opened");  // the pty's COM number, 0 when nothing opens
+    QTest::addColumn<QString>("box");
+    const QString missing = "Can't Connect|Failed to connect: %1: No such file or directory|exclamation";
+    const QString range = "Can't Connect|Failed to connect: the port number must be from 0 to 255.|exclamation";
+    QTest::newRow("5") << "5" << 5 << "";
+    QTest::newRow("leading blank") << " 5" << 5 << "";
+    QTest::newRow("$A") << "$A" << 10 << "";
+    QTest::newRow("0x0A") << "0x0A" << 10 << "";
+    QTest::newRow("trailing blank") << "5 " << 0 << "";
+    QTest::newRow("empty") << "" << 0 << "";
+    QTest::newRow("COM5") << "COM5" << 0 << "";
+    QTest::newRow("missing device") << "7" << 0 << missing.arg(comDir.path() + "/COM7");
+    QTest::newRow("COM0") << "0" << 0 << missing.arg(comDir.path() + "/COM0");
+    QTest::newRow("261 is not COM5") << "261" << 0 << range;
+    QTest::newRow("-251 is not COM5") << "-251" << 0 << range;
+    QTest::newRow("256 is not COM0") << "256" << 0 << range;
+  }
+  void connectByPortText() {
+    QFETCH(QString, text);
+    QFETCH(int, opened);
+    QFETCH(QString, box);
+    WindowFixture window;
+    DialogCloser closer;
+    Type(window.get<QLineEdit>("PortEdit"), text);
+    const quint8 stepBefore = window.form().Guidance();
+    window.click("ConnectButton");
+    QCOMPARE(closer.boxes, box.isEmpty() ? QStringList() : QStringList{box});
+    QCOMPARE(window.form().Com().IsOpen(), opened != 0);
+    auto* connect = window.get<QPushButton>("ConnectButton");
+    if (!opened) {
+      QCOMPARE(connect->text(), QString("Connect"));
+      QVERIFY(connect->font().bold());
+      QCOMPARE(window.connectionPanel(), QString("Not Connected"));
+      QCOMPARE(window.form().Guidance(), stepBefore);
+      return;
+    }
+    QCOMPARE(window.connectionPanel(), "Connected on COM" + text);
+    QCOMPARE(connect->text(), QString("Disconnect"));
+    QVERIFY(!connect->font().bold());
+    QVERIFY(window.get<QPushButton>("FileButton")->font().bold());
+    QCOMPARE(QApplication::focusWidget(), window.get<QWidget>("FileButton"));
+    QCOMPARE(window.form().Guidance(), 4);
+    // The link is on the named device: the other one stays free.
+    PseudoTerminal& other = opened == 5 ? *com10 : *com5;
+    TStringCom probe;
+    QVERIFY(probe.Open(opened == 5 ? 10 : 5));
+    Q_UNUSED(other);
+
+    window.click("ConnectButton");
+    QVERIFY(!window.form().Com().IsOpen());
+    QCOMPARE(connect->text(), QString("Connect"));
+    QVERIFY(!connect->font().bold());
+    QCOMPARE(window.connectionPanel(), QString("Not Connected"));
+    QCOMPARE(window.form().Guidance(), 3);
+  }
+
+  void baudRateFollowsTheBox() {
+    WindowFixture window;
+    auto* combo = window.get<QComboBox>("BaudCombo");
+    combo->setCurrentIndex(combo->findText("19200"));
+    QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("19200"));
+    QCOMPARE(window.form().Guidance(), 1);
+    window.click("ConnectButton");
+    QCOMPARE(com5->SlaveBaud(), 19200);
+
+    QList<int> applied;
+    combo->lineEdit()->selectAll();
+    for (const char key : QByteArray("57600")) {
+      QTest::keyClick(combo->lineEdit(), key);
+      applied << com5->SlaveBaud();
+    }
+    QCOMPARE(applied, (QList<int>{5, 57, 576, 5760, 57600}));
+    QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("57600"));
+  }
+
+  void invalidBaudWhileConnectedChangesNothing() {
+    WindowFixture window;
+    DialogCloser closer;
+    window.click("ConnectButton");
+    auto* combo = window.get<QComboBox>("BaudCombo");
+    combo->lineEdit()->selectAll();
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+    QCOMPARE(closer.boxes.size(), 1);
+    QVERIFY(closer.boxes[0].startsWith("Kestrel|"));
+    QVERIFY(closer.boxes[0].endsWith("|error"));
+    QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("9600"));
+    QCOMPARE(com5->SlaveBaud(), 9600);
+    QCOMPARE(window.form().Guidance(), 4);
+  }
+
+  void invalidBaudWhileDisconnectedFailsAfterOpening() {
+    WindowFixture window;
+    DialogCloser closer;
+    auto* combo = window.get<QComboBox>("BaudCombo");
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), "fast");
+    QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("fast"));
+    QVERIFY(closer.boxes.isEmpty());
+    window.click("ConnectButton");
+    QCOMPARE(closer.boxes.size(), 1);
+    QVERIFY(closer.boxes[0].startsWith("Kestrel|"));
+    QVERIFY(window.form().Com().IsOpen());
+    QCOMPARE(com5->SlaveBaud(), 9600);
+    QCOMPARE(window.connectionPanel(), QString("Connected on COM5"));
+    QCOMPARE(window.form().Guidance(), 4);
+  }
+
+  // Steps 0 to 3 are two flags that the baud box and the port box set and never clear.
+  void guidanceFlags_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QList<int>>("steps");
+    QTest::newRow("baud, then port") << QStringList{"baud", "port:6"} << QList<int>{1, 3};
+    QTest::newRow("port, then baud") << QStringList{"port:6", "baud"} << QList<int>{2, 3};
+    QTest::newRow("port cleared stays") << QStringList{"port:6", "port:"} << QList<int>{2, 2};
+    QTest::newRow("letters change nothing") << QStringList{"port:COM"} << QList<int>{0};
+    QTest::newRow("connect from 0") << QStringList{"connect"} << QList<int>{4};
+    QTest::newRow("connect with details") << QStringList{"details", "connect", "details"}
+                                          << QList<int>{0, 5, 4};
+    QTest::newRow("disconnect") << QStringList{"connect", "connect"} << QList<int>{4, 3};
+    QTest::newRow("at 3 no change") << QStringList{"baud", "port:6", "baud", "port:7"}
+                                    << QList<int>{1, 3, 3, 3};
+  }
+  void guidanceFlags() {
+    QFETCH(QStringList, actions);
+    QFETCH(QList<int>, steps);
+    WindowFixture window;
+    QList<int> seen;
+    for (const QString& action : actions) {
+      if (action == "baud") {
+        auto* combo = window.get<QComboBox>("BaudCombo");
+        combo->setCurrentIndex((combo->currentIndex() + 1) % combo->count());
+      } else if (action.startsWith("port:")) {
+        Type(window.get<QLineEdit>("PortEdit"), action.mid(5));
+      } else if (action == "connect") {
+        window.click("ConnectButton");
+      } else if (action == "details") {
+        window.click("BtnDetails");
+      }
+      seen << window.form().Guidance();
+    }
+    QCOMPARE(seen, steps);
+  }
+
+  void consoleExchangeWithThePod() {
+    PodSimulator pod(*com5);
+    WindowFixture window;
+    window.click("ConnectButton");
+    window.click("BtnDetails");
+    window.click("GreetButton");
+    QTRY_COMPARE(window.receivedLog(), (QList<QByteArray>{"", "KESTREL POD SIMULATOR"}));
+    window.click("FirmButton");
+    QTRY_COMPARE(window.receivedLog().last(), QByteArray("FIRMWARE REVISION 2F"));
+    QCOMPARE(window.sentLog(), (QList<QByteArray>{"", "H", "V"}));
+
+    // Two commands before any reply: the first placeholder stays for good.
+    window.click("GreetButton");
+    window.click("FirmButton");
+    QTRY_COMPARE(window.receivedLog().size(), 6);
+    QTRY_COMPARE(window.receivedLog().mid(3),
+                 (QList<QByteArray>{"...", "KESTREL POD SIMULATOR", "FIRMWARE REVISION 2F"}));
+    QCOMPARE(window.sentLog().mid(3), (QList<QByteArray>{"H", "V", "..."}));
+
+    // Enter in the empty edit box sends a lone CR; "Send Text" with it empty sends nothing.
+    auto* edit = window.get<QLineEdit>("SendEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    window.click("SendButton");
+    QTest::keyClicks(edit, "?");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_VERIFY(window.receivedLog().last() != "...");
+    QCOMPARE(window.sentLog().mid(6, 3), (QList<QByteArray>{"", "", "?"}));
+    QCOMPARE(window.receivedLog().mid(6, 3).first(2), (QList<QByteArray>{"...", "..."}));
+    QCOMPARE(window.sentLog().size(), window.receivedLog().size());
+    QTRY_COMPARE(pod.Received(), QByteArray("H\rV\rH\rV\r\r?\r"));
+    QCOMPARE(edit->text(), QString());
+  }
+};
+
+QTEST_MAIN(ConnectionTest)
+#include "tst_Connection.moc"

@@ -1,0 +1,329 @@
+#include "DialogCloser.h"
+#include "FirmwareUploader.h"
+#include "PodSimulator.h"
+#include "PseudoTerminal.h"
+#include "TStringCom.h"
+#include "TickCounter.h"
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+
+namespace {
+
+const QByteArray kEsc = "\x1b";
+// Two data bytes, 12 and 34, at 0100: their sum is 0046.
+const QByteArray kFile = ":020100001234B7\r\n:00000001FF\r\n";
+const QByteArray kByteRecord = ":02010000" "12" "34" "B7" "\r";
+const QByteArray kLineRecord = ":020100001234B7" "B7" "\r";
+const QByteArray kEnd = ":00000001FF";
+const QByteArray kBurn = "/0000\r";
+
+PodBehaviour Pod() {
+  PodBehaviour pod;
+  pod.burn.dotIntervalMs = 20;
+  return pod;
+}
+
+PodBehaviour PodWith(const std::function<void(PodBehaviour&)>& change) {
+  PodBehaviour pod = Pod();
+  change(pod);
+  return pod;
+}
+
+PodFault Fault(FaultKind kind, int byte = 0) {
+  PodFault fault;
+  fault.kind = kind;
+  fault.byte = byte;
+  return fault;
+}
+
+}  // namespace
+
+// Whole runs from the PROGRAM button against the simulated Pod on a pseudo-terminal: the exact
+// bytes that reached the Pod, the outcome box, the guidance step and the window afterwards.
+class ProgrammingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder;
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<PodSimulator> pod;
+  std::unique_ptr<WindowFixture> window;
+  std::unique_ptr<DialogCloser> closer;
+  QTimer clockShifter;
+
+  QString WriteFile(const QByteArray& content, const QString& name = "fw.hex") {
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return {};
+    return path;
+  }
+
+  // From the moment the Pod has received `trigger`, time runs 40 times faster for the run.
+  void FastClockAfter(const QByteArray& trigger) {
+    if (trigger.isEmpty()) return;
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this, trigger] {
+      if (pod->Received().endsWith(trigger) && !clockShifter.isActive()) clockShifter.start();
+    });
+  }
+
+  void Connect(const QString& file) {
+    window->click("ConnectButton");
+    QVERIFY(window->form().Com().IsOpen());
+    closer->fileToChoose = file;
+    window->click("FileButton");
+    QCOMPARE(window->get<QLabel>("PathPanel")->text(), file);
+  }
+
+  void CheckRestored() {
+    QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
+    QCOMPARE(window->form().focusWidget(), window->get<QWidget>("DoProgramBtn"));
+    QVERIFY(window->get<QPushButton>("FileButton")->isEnabled());
+    QVERIFY(!window->get<QPushButton>("StopProgramBtn")->isEnabled());
+    QVERIFY(window->get<QWidget>("ComGroup")->isVisible());
+    QVERIFY(window->get<QWidget>("TransmissionGroup")->isVisible());
+    QVERIFY(window->form().Com().RawSink == nullptr);
+  }
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(5, folder.path());
+    QVERIFY(pty->IsValid());
+    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
+    pod = std::make_unique<PodSimulator>(*pty, Pod());
+    window = std::make_unique<WindowFixture>();
+    closer = std::make_unique<DialogCloser>();
+    clockShifter.setInterval(5);
+    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
+  }
+  void cleanup() {
+    clockShifter.stop();
+    clockShifter.disconnect();
+    closer.reset();
+    window.reset();
+    pod.reset();
+    pty.reset();
+  }
+
+  void outcome_data() {
+    QTest::addColumn<PodBehaviour>("behaviour");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("fastAfter");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("box");  // %1 stands for the file's path
+    QTest::addColumn<int>("burnBar");
+
+    const QString burned = "Burn Successful|File \"%1\" burned successfully!|information";
+    const QString podError = "Pod Reported Error|Error - Pod reported error 3C.|exclamation";
+    const QString uninterpretable = "Error|Error - Received information not interprable.|exclamation";
+    const auto whole = [](PodBehaviour& pod) { pod.version.answer = "31"; };
+
+    QTest::newRow("burned, byte mode") << Pod() << kFile << QByteArray()
+        << "|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("burned, whole-line mode") << PodWith(whole) << kFile << QByteArray()
+        << "|V" + kLineRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("version 30 of two characters: whole lines")
+        << PodWith([](PodBehaviour& pod) { pod.version.answer = "30"; }) << kFile << QByteArray()
+        << "|V" + kLineRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("longer answer beginning with 30: bytes")
+        << PodWith([](PodBehaviour& pod) {
+             pod.version.answer = "30X";
+             pod.version.answerLimit = 1;
+           })
+        << kFile << QByteArray() << "|VV" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("no dots before DONE")
+        << PodWith([](PodBehaviour& pod) { pod.burn.dots = 0; }) << kFile << QByteArray()
+        << "|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("handshake at the second |")
+        << PodWith([](PodBehaviour& pod) { pod.handshake.mode = Handshake::AnswerSecond; })
+        << kFile << QByteArray() << "|" + kEsc + "|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("handshake through PROGRAM=")
+        << PodWith([](PodBehaviour& pod) {
+             pod.handshake.mode = Handshake::AfterProgramCommand;
+             pod.console.emptyLineReply = "\r";
+           })
+        << kFile << QByteArray()
+        << "|" + kEsc + "|\rPROGRAM=\r|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("no program mode")
+        << PodWith([](PodBehaviour& pod) {
+             pod.handshake.mode = Handshake::VisibleProgramReply;
+             pod.console.emptyLineReply = "\r";
+           })
+        << kFile << QByteArray() << "|" + kEsc + "|\rPROGRAM=\r|" + kEsc
+        << "Fail To Program|Error - Could not get program-mode response from pod.|exclamation" << 0;
+    QTest::newRow("no version")
+        << PodWith([](PodBehaviour& pod) { pod.version.answer = ""; }) << kFile << QByteArray("V")
+        << "|VVVVV" + kEsc << "Error|Error - Pod did not return version number.|exclamation" << 0;
+    QTest::newRow("extra commands") << Pod() << kFile + ":0100000055AA\r\n" << QByteArray()
+        << "|V" + kByteRecord + kEnd + kBurn + kEsc
+        << "Extra Commands|Warning - File \"%1\" contains commands after final command.|exclamation"
+        << 122;
+    QTest::newRow("no commands") << Pod() << QByteArray("; nothing\r\n\r\n") << QByteArray() << kEsc
+        << "No Commands|Error - File \"%1\" contains no commands.|exclamation" << 0;
+    QTest::newRow("bad address")
+        << PodWith([](PodBehaviour& pod) {
+             pod.records.faults = {Fault(FaultKind::WrongEchoAddress, 1)};
+           })
+        << kFile << QByteArray() << "|V:02010000" "12" "34" + kEsc
+        << "Address Error|Error - Pod reported bad address; should be 0101.|exclamation" << 0;
+    QTest::newRow("bad checksum")
+        << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; })
+        << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kEsc
+        << "Checksum Error|Error - Pod returned bad checksum.|exclamation" << 0;
+    QTest::newRow("bad final line") << Pod() << ":020000040000FA\r\n" + kFile << QByteArray()
+        << "|V" + kEsc << "Bad Final Line|Error - File \"%1\" has a bad final line.|exclamation" << 0;
+    QTest::newRow("no final checksum")
+        << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Missing; })
+        << kFile << kEnd << "|V" + kByteRecord + kEnd + kEsc
+        << "Error|Error - Did not receive final checksum.|exclamation" << 0;
+    QTest::newRow("uninterpretable byte echo")
+        << PodWith([](PodBehaviour& pod) {
+             PodFault fault = Fault(FaultKind::ByteReport);
+             fault.text = "?";
+             pod.records.faults = {fault};
+           })
+        << kFile << QByteArray("12") << "|V:02010000" "12" + kEsc << uninterpretable << 0;
+    QTest::newRow("uninterpretable checksum answer")
+        << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Malformed; })
+        << kFile << kEnd << "|V" + kByteRecord + kEnd + kEsc << uninterpretable << 0;
+    QTest::newRow("noise instead of DONE")
+        << PodWith([](PodBehaviour& pod) { pod.burn.end = "NOISE"; }) << kFile << QByteArray()
+        << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc << uninterpretable << 3;
+    QTest::newRow("line break after PROGRAMMING")
+        << PodWith([](PodBehaviour& pod) { pod.burn.lineBreakAfterStart = true; }) << kFile
+        << QByteArray() << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc << uninterpretable << 0;
+    QTest::newRow("burning stopped")
+        << PodWith([](PodBehaviour& pod) { pod.burn.stallAfterDots = 2; }) << kFile << kBurn
+        << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc
+        << "Burning Stopped|Error - Burning was stopped.|exclamation" << 2;
+    QTest::newRow("burning not begun")
+        << PodWith([](PodBehaviour& pod) { pod.burn.start = "PROGRAM ERR"; }) << kFile << QByteArray()
+        << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc
+        << "Burning Failed|Error - Burning failed to begin.|exclamation" << 0;
+    QTest::newRow("pod error after a header")
+        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ReportAfterHeader)}; })
+        << kFile << QByteArray() << "|V:02010000" + kEsc << podError << 0;
+    QTest::newRow("pod error after a whole line")
+        << PodWith([&](PodBehaviour& pod) {
+             whole(pod);
+             pod.records.faults = {Fault(FaultKind::ReportAfterLine)};
+           })
+        << kFile << QByteArray() << "|V:020100001234B7" + kEsc << podError << 0;
+    QTest::newRow("pod error after a CR")
+        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ReportAfterRecord)}; })
+        << kFile << QByteArray() << "|V" + kByteRecord + kEsc << podError << 0;
+    QTest::newRow("pod error as a byte report")
+        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ByteReport, 1)}; })
+        << kFile << QByteArray() << "|V:02010000" "12" "34" + kEsc << podError << 0;
+    QTest::newRow("checksum wrapping at 16 bits")
+        << PodWith(whole)
+        << ":FF000000" + QByteArray(510, 'F') + "01\r\n:03010000FFFF01FB\r\n" + kEnd
+        << QByteArray()
+        << "|V:FF000000" + QByteArray(510, 'F') + "01" "01\r" ":03010000FFFF01FB" "FB\r" + kEnd + kBurn
+        << burned << 122;
+    QTest::newRow("byte mode across FFFF")
+        << Pod() << ":02FFFF00ABCD86\r\n" + kEnd << QByteArray()
+        << ":02FFFF00" "AB" "CD" "86" "\r" + kEnd + kBurn << burned << 122;
+  }
+  void outcome() {
+    QFETCH(PodBehaviour, behaviour);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, fastAfter);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, box);
+    QFETCH(int, burnBar);
+    if (!wire.startsWith('|') && wire != kEsc) wire.prepend("|V");
+    pod->SetBehaviour(behaviour);
+    FastClockAfter(fastAfter);
+    const QString path = WriteFile(file);
+    Connect(path);
+    QList<int> guidanceWithBoxOpen;
+    closer->whileOpen = [&](const QString&) { guidanceWithBoxOpen << window->form().Guidance(); };
+
+    window->click("DoProgramBtn");
+
+    QCOMPARE(closer->boxes, QStringList{box.contains("%1") ? box.arg(path) : box});
+    const bool success = box.startsWith("Burn Successful");
+    QCOMPARE(guidanceWithBoxOpen, QList<int>{success ? 8 : 10});
+    QCOMPARE(window->form().Guidance(), success ? 11 : 10);
+    QTRY_COMPARE(pod->Received(), wire);
+    QCOMPARE(window->get<QProgressBar>("BurnBar")->value(), burnBar);
+    CheckRestored();
+  }
+
+  void missingEndRecordEndsInAnErrorReport() {
+    const QString path = WriteFile(":020100001234B7\r\n");
+    Connect(path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY(closer->boxes[0].startsWith("Kestrel|"));
+    QVERIFY(closer->boxes[0].endsWith("|error"));
+    QCOMPARE(window->form().Guidance(), 8);
+    QTRY_COMPARE(pod->Received(), "|V" + kByteRecord);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), "|V" + kByteRecord);  // no ESC after an error
+    CheckRestored();
+  }
+
+  void unreadableFileSendsNothing() {
+    const QString path = WriteFile(kFile);
+    Connect(path);
+    QFile::remove(path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY2(closer->boxes[0].contains(path), qPrintable(closer->boxes[0]));
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), QByteArray());
+    CheckRestored();
+  }
+
+  void abortDuringTheVersionQueryStopsAtTheFirstRecord() {
+    Connect(WriteFile(kFile));
+    window->click("BtnDetails");
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
+      if (bytes.contains('V')) window->click("StopProgramBtn");
+    });
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{"Abort|Programming aborted.|information"});
+    QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+    QVERIFY(!window->form().Uploader().AbortRequested);
+    // The details were shown when the run began: everything sent stands on one Sent line.
+    QCOMPARE(window->sentLog().last(), "|V" + kEsc + kEsc);
+    QCOMPARE(window->sentLog().size(), window->receivedLog().size());
+  }
+
+  void abortDuringTheBurnStopsTheNextRun() {
+    Connect(WriteFile(kFile));
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
+      if (bytes.endsWith('\r') && pod->Received().endsWith(kBurn)) window->click("StopProgramBtn");
+    });
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
+    QVERIFY(window->form().Uploader().AbortRequested);
+    pod->ClearTranscript();
+    pod->disconnect(this);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.last(), QString("Abort|Programming aborted.|information"));
+    QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+  }
+
+  void programWhileDisconnectedOnlyBeeps() {
+    const QString path = WriteFile(kFile);
+    closer->fileToChoose = path;
+    window->click("FileButton");
+    QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
+    QCOMPARE(window->form().Guidance(), 0);
+    window->click("DoProgramBtn");
+    QVERIFY(closer->boxes.isEmpty());
+    QCOMPARE(window->form().Guidance(), 0);
+    QVERIFY(window->get<QWidget>("ComGroup")->isVisible());
+  }
+};
+
+QTEST_MAIN(ProgrammingTest)
+#include "tst_Programming.moc"

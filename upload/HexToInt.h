@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QtGlobal>
+
+// The value of a hexadecimal field of a record line or of a Pod reply: digits 0-9, A-F, a-f
+// only, at least one, at most eight significant (leading zeros are free); a NUL ends the field.
+// The 32-bit pattern comes back as a signed value. Anything else throws UploadError naming the
+// field.
+qint32 HexToInt(QByteArrayView field);
+
+// The characters of line from 1-based position firstPosition on, length of them at most: a field
+// that runs past the end of the line yields what exists, one that starts beyond it is empty.
+QByteArrayView RecordField(QByteArrayView line, int firstPosition, int length);

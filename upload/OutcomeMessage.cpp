@@ -1,0 +1,96 @@
+#include "OutcomeMessage.h"
+
+#include <algorithm>
+
+namespace {
+
+QString Hex(uint value, int digits) {
+  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+OutcomeMessage Warning(quint8 code, const QString& file) {
+  switch (code) {
+    case 0:
+      return {QStringLiteral("Burn Successful"), "File " + file + " burned successfully!", true};
+    case 1:
+      return {QStringLiteral("Extra Commands"),
+              "Warning - File " + file + " contains commands after final command.", false};
+    default:
+      return {QStringLiteral("Undefined Warning"),
+              "Warning - Undefined warning " + Hex(code, 2) + " occurred.", false};
+  }
+}
+
+OutcomeMessage ProgramError(quint8 code, const QString& file, quint16 address) {
+  switch (code) {
+    case 0:
+      return {QStringLiteral("No Commands"), "Error - File " + file + " contains no commands.",
+              false};
+    case 1:
+      return {QStringLiteral("Address Error"),
+              "Error - Pod reported bad address; should be " + Hex(address, 4) + ".", false};
+    case 2:
+      return {QStringLiteral("Checksum Error"),
+              QStringLiteral("Error - Pod returned bad checksum."), false};
+    case 3:
+      return {QStringLiteral("Fail To Program"),
+              QStringLiteral("Error - Could not get program-mode response from pod."), false};
+    case 4:
+      return {QStringLiteral("Bad Final Line"), "Error - File " + file + " has a bad final line.",
+              false};
+    case 5:
+      return {QStringLiteral("Error"), QStringLiteral("Error - Pod did not return version number."),
+              false};
+    case 6:
+      return {QStringLiteral("Burning Stopped"), QStringLiteral("Error - Burning was stopped."),
+              false};
+    case 7:
+      return {QStringLiteral("Burning Failed"), QStringLiteral("Error - Burning failed to begin."),
+              false};
+    case 8:
+      return {QStringLiteral("Error"), QStringLiteral("Error - Did not receive final checksum."),
+              false};
+    case 9:
+      return {QStringLiteral("Error"),
+              QStringLiteral("Error - Received information not interprable."), false};
+    case 10:
+      return {QStringLiteral("Abort"), QStringLiteral("Programming aborted."), true};
+    default:
+      return {QStringLiteral("Undefined Error"),
+              "Error - Undefined error " + Hex(code, 2) + " occurred.", false};
+  }
+}
+
+OutcomeMessage Compose(quint8 kind, quint8 code, const QString& fileName, quint16 address) {
+  const QString file = '"' + fileName + '"';
+  switch (kind) {
+    case 0:
+      return Warning(code, file);
+    case 1:
+      return ProgramError(code, file, address);
+    case 2:
+      return {QStringLiteral("Pod Reported Error"),
+              "Error - Pod reported error " + Hex(code, 2) + ".", false};
+    default:
+      return {QStringLiteral("Undefined Error Kind"),
+              "Error - Error " + Hex(code, 2) + " of undefined kind " + Hex(kind, 2) + " occurred.",
+              false};
+  }
+}
+
+// Blanks and control characters go from both ends; those inside, the file name's too, stay.
+QString TrimmedOfControls(const QString& text) {
+  const auto shown = [](QChar c) { return c.unicode() > 32; };
+  const auto first = std::find_if(text.cbegin(), text.cend(), shown);
+  const auto last = std::find_if(text.crbegin(), text.crend(), shown).base();
+  return first < last ? QString(first, last - first) : QString();
+}
+
+}  // namespace
+
+OutcomeMessage MessageForOutcome(quint8 OutcomeKind, quint8 OutcomeCode, const QString& FileName,
+                                 quint16 Address) {
+  OutcomeMessage message = Compose(OutcomeKind, OutcomeCode, FileName, Address);
+  message.Text = TrimmedOfControls(message.Text);
+  return message;
+}

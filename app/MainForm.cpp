@@ -47,7 +47,6 @@ QString ConversionErrorText(const QString& text) {
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
   ui->setupUi(this);
   Anchors::Install(this);
-  setWindowIcon(QIcon(QStringLiteral(":/icons/kestrel.ico")));
 
   m_connectionPanel = new QLabel(QStringLiteral("Not Connected"), ui->StatusBar);
   m_connectionPanel->setObjectName(QStringLiteral("ConnectionPanel"));
@@ -176,7 +175,8 @@ void TMainForm::ConnectButtonClick() {
   SetBold(ui->ConnectButton, false);
   SetBold(ui->DoProgramBtn, false);
   const ScanResult baud = ScanInt(ui->BaudStatic->text());
-  if (!baud.IsValid()) throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
+  if (!baud.IsValid())
+    throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
   m_com->SetBaud(baud.Value);
   SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
 }
@@ -303,7 +303,8 @@ void TMainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
-  // A close asked for during the run takes effect once this handler, error report included, is over.
+  // A close asked for during the run takes effect once this handler, error report included, is
+  // over.
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
   if (failure) std::rethrow_exception(failure);
 }
@@ -361,7 +362,8 @@ void TMainForm::BtnDetailsClick() {
     ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
     ui->DetailsPanel->hide();
   }
-  if (m_guidance >= 4 && m_guidance <= 7) SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
+  if (m_guidance >= 4 && m_guidance <= 7)
+    SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
 }
 
 void TMainForm::wheelEvent(QWheelEvent* event) {

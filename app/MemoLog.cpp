@@ -18,8 +18,10 @@ MemoLog::MemoLog(QPlainTextEdit& memo) : m_memo(memo) {
 QString MemoLog::Shown(const QByteArray& bytes) {
   QString text = QString::fromLatin1(bytes);
   for (QChar& c : text) {
-    if (c == u'\r') c = kCrPicture;
-    else if (c == u'\n') c = kLfPicture;
+    if (c == u'\r')
+      c = kCrPicture;
+    else if (c == u'\n')
+      c = kLfPicture;
   }
   return text;
 }
@@ -27,8 +29,10 @@ QString MemoLog::Shown(const QByteArray& bytes) {
 QByteArray MemoLog::Bytes(const QString& shown) {
   QString text = shown;
   for (QChar& c : text) {
-    if (c == kCrPicture) c = u'\r';
-    else if (c == kLfPicture) c = u'\n';
+    if (c == kCrPicture)
+      c = u'\r';
+    else if (c == kLfPicture)
+      c = u'\n';
   }
   return text.toLatin1();
 }

@@ -5,11 +5,11 @@
 #include <QDir>
 #include <QFile>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 QString SystemError(const char* call) {

@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <cstdio>
 #include <sys/resource.h>
+#include <cstdio>
 
 namespace {
 
@@ -69,8 +69,9 @@ int main(int argc, char* argv[]) {
   const double wallSeconds = wall.nsecsElapsed() / 1e9;
   const double cpu = CpuSeconds() - cpuBefore;
   const double ratio = cpu / wallSeconds;
-  std::printf("wait_cpu: Pause(%d000) took %.3f s wall, %.4f s CPU: %.5f CPU s per wall s "
-              "(goal <= 0.01) %s\n",
-              seconds, wallSeconds, cpu, ratio, ratio <= 0.01 ? "PASS" : "FAIL");
+  std::printf(
+      "wait_cpu: Pause(%d000) took %.3f s wall, %.4f s CPU: %.5f CPU s per wall s "
+      "(goal <= 0.01) %s\n",
+      seconds, wallSeconds, cpu, ratio, ratio <= 0.01 ? "PASS" : "FAIL");
   return ratio <= 0.01 ? 0 : 1;
 }

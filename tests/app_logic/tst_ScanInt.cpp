@@ -44,15 +44,18 @@ class ScanIntTest : public QObject {
     QFETCH(int, value);
     const ScanResult result = ScanInt(text);
     QCOMPARE(result.IsValid(), valid);
-    if (valid) QCOMPARE(result.Value, value);
-    else QVERIFY(result.Position > 0);
+    if (valid)
+      QCOMPARE(result.Value, value);
+    else
+      QVERIFY(result.Position > 0);
   }
 
   void guidanceHasTextForItsStepsOnly() {
     for (int step = 0; step <= 255; ++step)
       QCOMPARE(GuidanceText(static_cast<quint8>(step)).isNull(), step == 9 || step > 11);
     QCOMPARE(GuidanceText(0), QString("Next: Select the baud rate and COM number, then connect"));
-    QCOMPARE(GuidanceText(8), QString("Programming... (Optionally, press Abort Programming to abort)"));
+    QCOMPARE(GuidanceText(8),
+             QString("Programming... (Optionally, press Abort Programming to abort)"));
   }
 };
 

@@ -66,20 +66,19 @@ class ConsoleTest : public QObject {
         << QStringList{"cmd:H", "cmd:V", "line:2F"} << QList<QByteArray>{"", "H", "V"}
         << QList<QByteArray>{"", "...", "2F"} << QByteArray("H\rV\r");
     QTest::newRow("reply of three lines")
-        << QStringList{"cmd:V", "line:a", "line:b", "line:"} << QList<QByteArray>{"", "V", "...", "..."}
-        << QList<QByteArray>{"", "a", "b", ""} << QByteArray("V\r");
+        << QStringList{"cmd:V", "line:a", "line:b", "line:"}
+        << QList<QByteArray>{"", "V", "...", "..."} << QList<QByteArray>{"", "a", "b", ""}
+        << QByteArray("V\r");
     QTest::newRow("text without CR, empty text")
         << QStringList{"text:AB", "text:"} << QList<QByteArray>{"", "AB", ""}
         << QList<QByteArray>{"", "...", "..."} << QByteArray("AB");
-    QTest::newRow("empty command is a lone CR")
-        << QStringList{"cmd:"} << QList<QByteArray>{"", ""} << QList<QByteArray>{"", "..."}
-        << QByteArray("\r");
-    QTest::newRow("unasked line")
-        << QStringList{"line:\nX"} << QList<QByteArray>{"", "..."} << QList<QByteArray>{"", "\nX"}
-        << QByteArray();
+    QTest::newRow("empty command is a lone CR") << QStringList{"cmd:"} << QList<QByteArray>{"", ""}
+                                                << QList<QByteArray>{"", "..."} << QByteArray("\r");
+    QTest::newRow("unasked line") << QStringList{"line:\nX"} << QList<QByteArray>{"", "..."}
+                                  << QList<QByteArray>{"", "\nX"} << QByteArray();
     QTest::newRow("engine echo and CR")
-        << QStringList{"echo:|V", "return", "echo:0A", "line:ok"}
-        << QList<QByteArray>{"|V", "0A"} << QList<QByteArray>{"", "ok"} << QByteArray();
+        << QStringList{"echo:|V", "return", "echo:0A", "line:ok"} << QList<QByteArray>{"|V", "0A"}
+        << QList<QByteArray>{"", "ok"} << QByteArray();
   }
   void logsStayAligned() {
     QFETCH(QStringList, steps);
@@ -89,10 +88,14 @@ class ConsoleTest : public QObject {
     QVERIFY(com->Open(3));
     for (const QString& step : steps) {
       const QByteArray argument = step.section(':', 1).toLatin1();
-      if (step.startsWith("cmd:")) console->SendCommand(argument);
-      else if (step.startsWith("text:")) console->SendText(argument);
-      else if (step.startsWith("line:")) console->ReceivedLine(argument);
-      else if (step.startsWith("echo:")) console->EchoSent(argument);
+      if (step.startsWith("cmd:"))
+        console->SendCommand(argument);
+      else if (step.startsWith("text:"))
+        console->SendText(argument);
+      else if (step.startsWith("line:"))
+        console->ReceivedLine(argument);
+      else if (step.startsWith("echo:"))
+        console->EchoSent(argument);
       else if (step == "return") {
         console->EchoReturn();
         console->AwaitingReply = true;

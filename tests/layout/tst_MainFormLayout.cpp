@@ -122,22 +122,30 @@ class MainFormLayoutTest : public QObject {
   void splitterDrag() {
     QFETCH(QList<int>, path);
     QFETCH(int, sentWidth);
+    QWidget& window = form->Window();
     auto* splitter = form->Find<SnapSplitter>(u"Splitter1"_qs);
     QSplitterHandle* bar = splitter->handle(1);
-    QWindow* window = form->Window().windowHandle();
     const QPoint grip(bar->width() / 2, bar->height() / 2);
-    QTest::mousePress(window, Qt::LeftButton, {}, bar->mapTo(&form->Window(), grip));
-    for (int left : path) {
-      const QPoint to = splitter->mapTo(&form->Window(), QPoint(left + grip.x(), grip.y()));
-      QTest::mouseMove(window, to);
-    }
-    QTest::mouseRelease(window, Qt::LeftButton, {},
-                        splitter->mapTo(&form->Window(), QPoint(path.last() + grip.x(), grip.y())));
+    const auto barAt = [&](int left) { return splitter->mapTo(&window, grip + QPoint(left, 0)); };
+
+    QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, barAt(bar->x()));
+    for (int left : path) QTest::mouseMove(window.windowHandle(), barAt(left));
+    QCOMPARE(form->ui.SentPanel->width(), sentWidth);  // live, before the button is released
+    QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, barAt(path.last()));
+
     QCOMPARE(form->ui.SentPanel->width(), sentWidth);
     QCOMPARE(bar->x(), sentWidth);
     QCOMPARE(form->ui.ReceivedPanel->geometry(), QRect(sentWidth + 4, 0, 560 - sentWidth, 238));
     QCOMPARE(form->ui.SentMemo->width(), sentWidth);
     QCOMPARE(form->ui.ReceivedMemo->width(), 560 - sentWidth);
+  }
+
+  // The note about the ellipses lies beneath the logs and the bar between them, which hide it.
+  void syncLabelStaysCovered() {
+    QWidget* details = form->ui.DetailsPanel;
+    const QImage withNote = details->grab().toImage();
+    form->ui.SyncLabel->hide();
+    QCOMPARE(details->grab().toImage(), withNote);
   }
 
   void longPathShowsItsEnd() {
@@ -152,7 +160,8 @@ class MainFormLayoutTest : public QObject {
     label->setText(path);
     const QImage pathShown = label->grab().toImage();
 
-    const int nameWidth = label->fontMetrics().horizontalAdvance(fileName);
+    // The glyph before the file name may reach a pixel into it, so leave out its first pixels.
+    const int nameWidth = label->fontMetrics().horizontalAdvance(fileName) - 2;
     const QRect end(label->width() - nameWidth, 0, nameWidth, label->height());
     QCOMPARE(pathShown.copy(end), nameAlone.copy(end));
     QVERIFY(pathShown != nameAlone);

@@ -4,10 +4,10 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <unistd.h>
 #include <chrono>
 #include <random>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -17,8 +17,10 @@ void WriteMaster(const PseudoTerminal& pty, const QByteArray& bytes) {
   qsizetype done = 0;
   while (done < bytes.size()) {
     const auto n = ::write(pty.MasterFd(), bytes.constData() + done, bytes.size() - done);
-    if (n > 0) done += n;
-    else QTest::qWait(1);
+    if (n > 0)
+      done += n;
+    else
+      QTest::qWait(1);
   }
 }
 
@@ -61,12 +63,14 @@ class TStringComTest : public QObject {
     QTest::addColumn<QByteArray>("received");
     QTest::addColumn<QList<QByteArray>>("expected");
     QTest::addColumn<QByteArray>("left");
-    QTest::newRow("CR LF keeps the LF") << QByteArray("AB\r\nCD\r") << QList<QByteArray>{"AB", "\nCD"}
-                                        << QByteArray();
+    QTest::newRow("CR LF keeps the LF")
+        << QByteArray("AB\r\nCD\r") << QList<QByteArray>{"AB", "\nCD"} << QByteArray();
     QTest::newRow("two CRs") << QByteArray("\r\r") << QList<QByteArray>{"", ""} << QByteArray();
-    QTest::newRow("NUL bytes survive") << QByteArray("a\0b\r\0", 5) << QList<QByteArray>{QByteArray("a\0b", 3)}
-                                       << QByteArray(1, '\0');
-    QTest::newRow("no CR waits") << QByteArray("partial\n") << QList<QByteArray>{} << QByteArray("partial\n");
+    QTest::newRow("NUL bytes survive")
+        << QByteArray("a\0b\r\0", 5) << QList<QByteArray>{QByteArray("a\0b", 3)}
+        << QByteArray(1, '\0');
+    QTest::newRow("no CR waits") << QByteArray("partial\n") << QList<QByteArray>{}
+                                 << QByteArray("partial\n");
   }
   void linesSplitAtCrOnly() {
     QFETCH(QByteArray, received);
@@ -151,8 +155,10 @@ class TStringComTest : public QObject {
       qsizetype done = 0;
       while (done < flood.size()) {
         const auto n = ::write(fd, flood.constData() + done, flood.size() - done);
-        if (n > 0) done += n;
-        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (n > 0)
+          done += n;
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
     QTRY_COMPARE_WITH_TIMEOUT(sink.size(), flood.size(), 20000);

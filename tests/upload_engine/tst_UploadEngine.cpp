@@ -37,7 +37,8 @@ class RecordingView : public UploadView {
   void SetGuidance(quint8 step) override { calls << QStringLiteral("guidance %1").arg(step); }
   void ShowOutcomeBox(const OutcomeMessage& message) override {
     calls << QStringLiteral("box %1|%2|%3")
-                 .arg(message.Caption, message.Text, message.Information ? "information" : "exclamation");
+                 .arg(message.Caption, message.Text,
+                      message.Information ? "information" : "exclamation");
   }
 };
 
@@ -186,7 +187,8 @@ class UploadEngineTest : public QObject {
     QTest::addColumn<bool>("throws");
     QTest::newRow("silence") << QByteArray() << true << 0 << false;
     QTest::newRow("report") << QByteArray("POD ERR 3Cxxxx") << false << 0x3C << false;
-    QTest::newRow("nine characters: the ninth alone") << QByteArray("ERROR   7") << false << 7 << false;
+    QTest::newRow("nine characters: the ninth alone")
+        << QByteArray("ERROR   7") << false << 7 << false;
     QTest::newRow("a lone LF") << QByteArray("\n") << false << 0 << true;
     QTest::newRow("report without digits") << QByteArray("ERROR   XX") << false << 0 << true;
   }
@@ -238,22 +240,31 @@ class UploadEngineTest : public QObject {
     QTest::addColumn<bool>("details");
     QTest::addColumn<QStringList>("calls");
     const QString file = " my fw.hex ";
-    QTest::newRow("burned") << 0 << 0 << true
-                            << QStringList{"box Burn Successful|File \" my fw.hex \" burned successfully!|information",
-                                           "guidance 11"};
-    QTest::newRow("extra commands") << 0 << 1 << true
-                                    << QStringList{"guidance 10",
-                                                   "box Extra Commands|Warning - File \" my fw.hex \" contains commands after final command.|exclamation"};
-    QTest::newRow("bad address") << 1 << 1 << false
-                                 << QStringList{"guidance 10",
-                                                "box Address Error|Error - Pod reported bad address; should be 01A0.|exclamation"};
+    QTest::newRow("burned")
+        << 0 << 0 << true
+        << QStringList{"box Burn Successful|File \" my fw.hex \" burned successfully!|information",
+                       "guidance 11"};
+    QTest::newRow("extra commands")
+        << 0 << 1 << true
+        << QStringList{"guidance 10",
+                       "box Extra Commands|Warning - File \" my fw.hex \" contains commands after "
+                       "final command.|exclamation"};
+    QTest::newRow("bad address")
+        << 1 << 1 << false
+        << QStringList{
+               "guidance 10",
+               "box Address Error|Error - Pod reported bad address; should be 01A0.|exclamation"};
     QTest::newRow("aborted") << 1 << 10 << true
-                             << QStringList{"guidance 10", "box Abort|Programming aborted.|information"};
-    QTest::newRow("pod error 1F") << 2 << 31 << false
-                                  << QStringList{"guidance 10", "box Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
+                             << QStringList{"guidance 10",
+                                            "box Abort|Programming aborted.|information"};
+    QTest::newRow("pod error 1F")
+        << 2 << 31 << false
+        << QStringList{"guidance 10",
+                       "box Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
     QTest::newRow("undefined kind") << 3 << 7 << false
                                     << QStringList{"guidance 10",
-                                                   "box Undefined Error Kind|Error - Error 07 of undefined kind 03 occurred.|exclamation"};
+                                                   "box Undefined Error Kind|Error - Error 07 of "
+                                                   "undefined kind 03 occurred.|exclamation"};
     Q_UNUSED(file);
   }
   void showOutcome() {

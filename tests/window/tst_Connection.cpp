@@ -39,8 +39,10 @@ class ConnectionTest : public QObject {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("opened");  // the pty's COM number, 0 when nothing opens
     QTest::addColumn<QString>("box");
-    const QString missing = "Can't Connect|Failed to connect: %1: No such file or directory|exclamation";
-    const QString range = "Can't Connect|Failed to connect: the port number must be from 0 to 255.|exclamation";
+    const QString missing =
+        "Can't Connect|Failed to connect: %1: No such file or directory|exclamation";
+    const QString range =
+        "Can't Connect|Failed to connect: the port number must be from 0 to 255.|exclamation";
     QTest::newRow("5") << "5" << 5 << "";
     QTest::newRow("leading blank") << " 5" << 5 << "";
     QTest::newRow("$A") << "$A" << 10 << "";
@@ -153,11 +155,11 @@ class ConnectionTest : public QObject {
     QTest::newRow("port cleared stays") << QStringList{"port:6", "port:"} << QList<int>{2, 2};
     QTest::newRow("letters change nothing") << QStringList{"port:COM"} << QList<int>{0};
     QTest::newRow("connect from 0") << QStringList{"connect"} << QList<int>{4};
-    QTest::newRow("connect with details") << QStringList{"details", "connect", "details"}
-                                          << QList<int>{0, 5, 4};
+    QTest::newRow("connect with details")
+        << QStringList{"details", "connect", "details"} << QList<int>{0, 5, 4};
     QTest::newRow("disconnect") << QStringList{"connect", "connect"} << QList<int>{4, 3};
-    QTest::newRow("at 3 no change") << QStringList{"baud", "port:6", "baud", "port:7"}
-                                    << QList<int>{1, 3, 3, 3};
+    QTest::newRow("at 3 no change")
+        << QStringList{"baud", "port:6", "baud", "port:7"} << QList<int>{1, 3, 3, 3};
   }
   void guidanceFlags() {
     QFETCH(QStringList, actions);

@@ -12,14 +12,21 @@
 #include <QPushButton>
 #include <QTest>
 
-
 namespace {
 
 const QByteArray kEsc = "\x1b";
 // Two data bytes, 12 and 34, at 0100: their sum is 0046.
 const QByteArray kFile = ":020100001234B7\r\n:00000001FF\r\n";
-const QByteArray kByteRecord = ":02010000" "12" "34" "B7" "\r";
-const QByteArray kLineRecord = ":020100001234B7" "B7" "\r";
+const QByteArray kByteRecord =
+    ":02010000"
+    "12"
+    "34"
+    "B7"
+    "\r";
+const QByteArray kLineRecord =
+    ":020100001234B7"
+    "B7"
+    "\r";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kBurn = "/0000\r";
 
@@ -119,35 +126,33 @@ class ProgrammingTest : public QObject {
 
     const QString burned = "Burn Successful|File \"%1\" burned successfully!|information";
     const QString podError = "Pod Reported Error|Error - Pod reported error 3C.|exclamation";
-    const QString uninterpretable = "Error|Error - Received information not interprable.|exclamation";
+    const QString uninterpretable =
+        "Error|Error - Received information not interprable.|exclamation";
     const auto whole = [](PodBehaviour& pod) { pod.version.answer = "31"; };
 
-    QTest::newRow("burned, byte mode") << Pod() << kFile << QByteArray()
-        << "|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("burned, byte mode")
+        << Pod() << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kBurn << burned << 122;
     QTest::newRow("burned, whole-line mode") << PodWith(whole) << kFile << QByteArray()
-        << "|V" + kLineRecord + kEnd + kBurn << burned << 122;
+                                             << "|V" + kLineRecord + kEnd + kBurn << burned << 122;
     QTest::newRow("version 30 of two characters: whole lines")
         << PodWith([](PodBehaviour& pod) { pod.version.answer = "30"; }) << kFile << QByteArray()
         << "|V" + kLineRecord + kEnd + kBurn << burned << 122;
-    QTest::newRow("longer answer beginning with 30: bytes")
-        << PodWith([](PodBehaviour& pod) {
-             pod.version.answer = "30X";
-             pod.version.answerLimit = 1;
-           })
-        << kFile << QByteArray() << "|VV" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("longer answer beginning with 30: bytes") << PodWith([](PodBehaviour& pod) {
+      pod.version.answer = "30X";
+      pod.version.answerLimit = 1;
+    }) << kFile << QByteArray() << "|VV" + kByteRecord + kEnd + kBurn
+                                                            << burned << 122;
     QTest::newRow("no dots before DONE")
         << PodWith([](PodBehaviour& pod) { pod.burn.dots = 0; }) << kFile << QByteArray()
         << "|V" + kByteRecord + kEnd + kBurn << burned << 122;
     QTest::newRow("handshake at the second |")
-        << PodWith([](PodBehaviour& pod) { pod.handshake.mode = Handshake::AnswerSecond; })
-        << kFile << QByteArray() << "|" + kEsc + "|V" + kByteRecord + kEnd + kBurn << burned << 122;
-    QTest::newRow("handshake through PROGRAM=")
-        << PodWith([](PodBehaviour& pod) {
-             pod.handshake.mode = Handshake::AfterProgramCommand;
-             pod.console.emptyLineReply = "\r";
-           })
-        << kFile << QByteArray()
-        << "|" + kEsc + "|\rPROGRAM=\r|V" + kByteRecord + kEnd + kBurn << burned << 122;
+        << PodWith([](PodBehaviour& pod) { pod.handshake.mode = Handshake::AnswerSecond; }) << kFile
+        << QByteArray() << "|" + kEsc + "|V" + kByteRecord + kEnd + kBurn << burned << 122;
+    QTest::newRow("handshake through PROGRAM=") << PodWith([](PodBehaviour& pod) {
+      pod.handshake.mode = Handshake::AfterProgramCommand;
+      pod.console.emptyLineReply = "\r";
+    }) << kFile << QByteArray() << "|" + kEsc + "|\rPROGRAM=\r|V" + kByteRecord + kEnd + kBurn
+                                                << burned << 122;
     QTest::newRow("no program mode")
         << PodWith([](PodBehaviour& pod) {
              pod.handshake.mode = Handshake::VisibleProgramReply;
@@ -155,38 +160,49 @@ class ProgrammingTest : public QObject {
            })
         << kFile << QByteArray() << "|" + kEsc + "|\rPROGRAM=\r|" + kEsc
         << "Fail To Program|Error - Could not get program-mode response from pod.|exclamation" << 0;
-    QTest::newRow("no version")
-        << PodWith([](PodBehaviour& pod) { pod.version.answer = ""; }) << kFile << QByteArray("V")
-        << "|VVVVV" + kEsc << "Error|Error - Pod did not return version number.|exclamation" << 0;
-    QTest::newRow("extra commands") << Pod() << kFile + ":0100000055AA\r\n" << QByteArray()
-        << "|V" + kByteRecord + kEnd + kBurn + kEsc
+    QTest::newRow("no version") << PodWith([](PodBehaviour& pod) { pod.version.answer = ""; })
+                                << kFile << QByteArray("V") << "|VVVVV" + kEsc
+                                << "Error|Error - Pod did not return version number.|exclamation"
+                                << 0;
+    QTest::newRow("extra commands")
+        << Pod() << kFile + ":0100000055AA\r\n"
+        << QByteArray() << "|V" + kByteRecord + kEnd + kBurn + kEsc
         << "Extra Commands|Warning - File \"%1\" contains commands after final command.|exclamation"
         << 122;
-    QTest::newRow("no commands") << Pod() << QByteArray("; nothing\r\n\r\n") << QByteArray() << kEsc
+    QTest::newRow("no commands")
+        << Pod() << QByteArray("; nothing\r\n\r\n") << QByteArray() << kEsc
         << "No Commands|Error - File \"%1\" contains no commands.|exclamation" << 0;
     QTest::newRow("bad address")
         << PodWith([](PodBehaviour& pod) {
              pod.records.faults = {Fault(FaultKind::WrongEchoAddress, 1)};
            })
-        << kFile << QByteArray() << "|V:02010000" "12" "34" + kEsc
+        << kFile << QByteArray()
+        << "|V:02010000"
+           "12"
+           "34" +
+               kEsc
         << "Address Error|Error - Pod reported bad address; should be 0101.|exclamation" << 0;
-    QTest::newRow("bad checksum")
-        << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; })
-        << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kEsc
-        << "Checksum Error|Error - Pod returned bad checksum.|exclamation" << 0;
-    QTest::newRow("bad final line") << Pod() << ":020000040000FA\r\n" + kFile << QByteArray()
-        << "|V" + kEsc << "Bad Final Line|Error - File \"%1\" has a bad final line.|exclamation" << 0;
+    QTest::newRow("bad checksum") << PodWith([](PodBehaviour& pod) {
+      pod.endRecord.answer = ChecksumAnswer::Wrong;
+    }) << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kEsc
+                                  << "Checksum Error|Error - Pod returned bad checksum.|exclamation"
+                                  << 0;
+    QTest::newRow("bad final line")
+        << Pod() << ":020000040000FA\r\n" + kFile << QByteArray() << "|V" + kEsc
+        << "Bad Final Line|Error - File \"%1\" has a bad final line.|exclamation" << 0;
     QTest::newRow("no final checksum")
         << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Missing; })
         << kFile << kEnd << "|V" + kByteRecord + kEnd + kEsc
         << "Error|Error - Did not receive final checksum.|exclamation" << 0;
-    QTest::newRow("uninterpretable byte echo")
-        << PodWith([](PodBehaviour& pod) {
-             PodFault fault = Fault(FaultKind::ByteReport);
-             fault.text = "?";
-             pod.records.faults = {fault};
-           })
-        << kFile << QByteArray("12") << "|V:02010000" "12" + kEsc << uninterpretable << 0;
+    QTest::newRow("uninterpretable byte echo") << PodWith([](PodBehaviour& pod) {
+      PodFault fault = Fault(FaultKind::ByteReport);
+      fault.text = "?";
+      pod.records.faults = {fault};
+    }) << kFile << QByteArray("12")
+                                               << "|V:02010000"
+                                                  "12" +
+                                                      kEsc
+                                               << uninterpretable << 0;
     QTest::newRow("uninterpretable checksum answer")
         << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Malformed; })
         << kFile << kEnd << "|V" + kByteRecord + kEnd + kEsc << uninterpretable << 0;
@@ -201,33 +217,48 @@ class ProgrammingTest : public QObject {
         << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc
         << "Burning Stopped|Error - Burning was stopped.|exclamation" << 2;
     QTest::newRow("burning not begun")
-        << PodWith([](PodBehaviour& pod) { pod.burn.start = "PROGRAM ERR"; }) << kFile << QByteArray()
-        << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc
+        << PodWith([](PodBehaviour& pod) { pod.burn.start = "PROGRAM ERR"; }) << kFile
+        << QByteArray() << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc
         << "Burning Failed|Error - Burning failed to begin.|exclamation" << 0;
-    QTest::newRow("pod error after a header")
-        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ReportAfterHeader)}; })
-        << kFile << QByteArray() << "|V:02010000" + kEsc << podError << 0;
-    QTest::newRow("pod error after a whole line")
-        << PodWith([&](PodBehaviour& pod) {
-             whole(pod);
-             pod.records.faults = {Fault(FaultKind::ReportAfterLine)};
-           })
-        << kFile << QByteArray() << "|V:020100001234B7" + kEsc << podError << 0;
-    QTest::newRow("pod error after a CR")
-        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ReportAfterRecord)}; })
-        << kFile << QByteArray() << "|V" + kByteRecord + kEsc << podError << 0;
-    QTest::newRow("pod error as a byte report")
-        << PodWith([](PodBehaviour& pod) { pod.records.faults = {Fault(FaultKind::ByteReport, 1)}; })
-        << kFile << QByteArray() << "|V:02010000" "12" "34" + kEsc << podError << 0;
+    QTest::newRow("pod error after a header") << PodWith([](PodBehaviour& pod) {
+      pod.records.faults = {Fault(FaultKind::ReportAfterHeader)};
+    }) << kFile << QByteArray() << "|V:02010000" + kEsc
+                                              << podError << 0;
+    QTest::newRow("pod error after a whole line") << PodWith([&](PodBehaviour& pod) {
+      whole(pod);
+      pod.records.faults = {Fault(FaultKind::ReportAfterLine)};
+    }) << kFile << QByteArray() << "|V:020100001234B7" + kEsc
+                                                  << podError << 0;
+    QTest::newRow("pod error after a CR") << PodWith([](PodBehaviour& pod) {
+      pod.records.faults = {Fault(FaultKind::ReportAfterRecord)};
+    }) << kFile << QByteArray() << "|V" + kByteRecord + kEsc
+                                          << podError << 0;
+    QTest::newRow("pod error as a byte report") << PodWith([](PodBehaviour& pod) {
+      pod.records.faults = {Fault(FaultKind::ByteReport, 1)};
+    }) << kFile << QByteArray()
+                                                << "|V:02010000"
+                                                   "12"
+                                                   "34" +
+                                                       kEsc
+                                                << podError << 0;
     QTest::newRow("checksum wrapping at 16 bits")
         << PodWith(whole)
-        << ":FF000000" + QByteArray(510, 'F') + "01\r\n:03010000FFFF01FB\r\n" + kEnd
-        << QByteArray()
-        << "|V:FF000000" + QByteArray(510, 'F') + "01" "01\r" ":03010000FFFF01FB" "FB\r" + kEnd + kBurn
+        << ":FF000000" + QByteArray(510, 'F') + "01\r\n:03010000FFFF01FB\r\n" + kEnd << QByteArray()
+        << "|V:FF000000" + QByteArray(510, 'F') +
+               "01"
+               "01\r"
+               ":03010000FFFF01FB"
+               "FB\r" +
+               kEnd + kBurn
         << burned << 122;
-    QTest::newRow("byte mode across FFFF")
-        << Pod() << ":02FFFF00ABCD86\r\n" + kEnd << QByteArray()
-        << ":02FFFF00" "AB" "CD" "86" "\r" + kEnd + kBurn << burned << 122;
+    QTest::newRow("byte mode across FFFF") << Pod() << ":02FFFF00ABCD86\r\n" + kEnd << QByteArray()
+                                           << ":02FFFF00"
+                                              "AB"
+                                              "CD"
+                                              "86"
+                                              "\r" +
+                                                  kEnd + kBurn
+                                           << burned << 122;
   }
   void outcome() {
     QFETCH(PodBehaviour, behaviour);
@@ -310,6 +341,20 @@ class ProgrammingTest : public QObject {
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes.last(), QString("Abort|Programming aborted.|information"));
     QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+  }
+
+  void closingDuringARunWaitsForItsEnd() {
+    Connect(WriteFile(kFile));
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
+      if (bytes.contains('V')) window->form().close();
+    });
+    bool visibleUnderTheBox = false;
+    closer->whileOpen = [&](const QString&) { visibleUnderTheBox = window->form().isVisible(); };
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
+    QVERIFY(visibleUnderTheBox);
+    QTRY_VERIFY(!window->form().isVisible());
   }
 
   void programWhileDisconnectedOnlyBeeps() {

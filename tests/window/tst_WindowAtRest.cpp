@@ -27,7 +27,8 @@ class WindowAtRestTest : public QObject {
   void startsAtRest() {
     WindowFixture window;
     TMainForm& form = window.form();
-    QCOMPARE(form.windowTitle(), QString("Kestrel: REMOTE QUARRA Firmware Upload Progam for Windows"));
+    QCOMPARE(form.windowTitle(),
+             QString("Kestrel: REMOTE QUARRA Firmware Upload Progam for Windows"));
     QCOMPARE(window.get<QPushButton>("BtnDetails")->text(), QString("Show Details >>"));
     QVERIFY(!window.get<QWidget>("DetailsPanel")->isVisible());
     QCOMPARE(form.height(), 193);
@@ -45,7 +46,8 @@ class WindowAtRestTest : public QObject {
     QCOMPARE(window.get<QProgressBar>("UploadBar")->value(), 0);
     QCOMPARE(window.get<QProgressBar>("BurnBar")->value(), 0);
     QCOMPARE(window.connectionPanel(), QString("Not Connected"));
-    QCOMPARE(window.guidancePanel(), QString("Next: Select the baud rate and COM number, then connect"));
+    QCOMPARE(window.guidancePanel(),
+             QString("Next: Select the baud rate and COM number, then connect"));
     QCOMPARE(form.Guidance(), 0);
     QCOMPARE(window.sentLog(), QList<QByteArray>{""});
     QCOMPARE(window.receivedLog(), QList<QByteArray>{""});

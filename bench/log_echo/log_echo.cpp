@@ -1,6 +1,8 @@
 // Cost of echoing into the console logs as they grow: appending to the last Sent line and
 // adding a line pair, at 1,000 and at 100,000 lines. Goal: the cost per append at 100,000
 // lines at most 1.2 times the cost at 1,000 (no work that grows with the log).
+// Two pairs of logs, one of each size, are measured in alternate rounds so that both see the
+// same machine; each round's lines are taken away again so that the sizes stay put.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "Console.h"
@@ -11,82 +13,105 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include <cstdio>
 
 namespace {
 
+constexpr int kRounds = 15;
+constexpr int kOps = 1000;
+constexpr int kBatch = 100;
+constexpr int kRecordBytes = 32;
+
 struct Costs {
-  double appendNs;
-  double pairNs;
+  double appendNs = 1e30;
+  double pairNs = 1e30;
 };
 
-// Nanoseconds per operation, best of several rounds, with events processed between batches so
-// that layout and painting are paid for too.
-Costs Measure(Console& console) {
-  constexpr int kRounds = 5;
-  constexpr int kOps = 2000;
-  constexpr int kBatch = 100;
-  constexpr int kRecordBytes = 32;
-  Costs best{1e30, 1e30};
-  for (int round = 0; round < kRounds; ++round) {
-    // A record's worth of bytes goes onto one line; the CR that ends it is not timed here.
+// The two logs of a window, shown side by side, with the console that writes them.
+class LogPair {
+ public:
+  LogPair(TStringCom& com, int lines)
+      : m_sentMemo(new QPlainTextEdit),
+        m_receivedMemo(new QPlainTextEdit),
+        m_sent(*m_sentMemo),
+        m_received(*m_receivedMemo),
+        m_console(com, m_sent, m_received) {
+    auto* layout = new QHBoxLayout(&m_window);
+    layout->addWidget(m_sentMemo);
+    layout->addWidget(m_receivedMemo);
+    m_window.resize(564, 433);
+    m_window.show();
+    while (m_sent.LineCount() < lines) {
+      m_console.EchoSent(":10010000214601360121470136007EFE09D2190140");
+      m_console.EchoReturn();
+    }
+    QCoreApplication::processEvents();
+  }
+
+  // One round: nanoseconds per operation, with events processed between batches so that
+  // layout and painting are paid for too.
+  void Round(Costs& best) {
+    const int lines = m_sent.LineCount();
     QElapsedTimer clock;
     qint64 appendTime = 0;
     for (int i = 0; i < kOps; ++i) {
       clock.start();
-      console.EchoSent("3C");
+      m_console.EchoSent("3C");
       if (i % kBatch == kBatch - 1) QCoreApplication::processEvents();
       appendTime += clock.nsecsElapsed();
-      if (i % kRecordBytes == kRecordBytes - 1) console.EchoReturn();
+      // A record's worth of bytes goes onto one line; the CR that ends it is not timed here.
+      if (i % kRecordBytes == kRecordBytes - 1) m_console.EchoReturn();
     }
     best.appendNs = std::min(best.appendNs, double(appendTime) / kOps);
     clock.restart();
     for (int i = 0; i < kOps; ++i) {
-      console.EchoReturn();
+      m_console.EchoReturn();
       if (i % kBatch == kBatch - 1) QCoreApplication::processEvents();
     }
     best.pairNs = std::min(best.pairNs, double(clock.nsecsElapsed()) / kOps);
+    TrimTo(*m_sentMemo, lines);
+    TrimTo(*m_receivedMemo, lines);
+    QCoreApplication::processEvents();
   }
-  return best;
-}
 
-void GrowTo(Console& console, MemoLog& log, int lines) {
-  while (log.LineCount() < lines) {
-    console.EchoSent(":10010000214601360121470136007EFE09D2190140");
-    console.EchoReturn();
+ private:
+  static void TrimTo(QPlainTextEdit& memo, int lines) {
+    QTextCursor cursor(memo.document()->findBlockByNumber(lines - 1));
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
   }
-  QCoreApplication::processEvents();
-}
+
+  QWidget m_window;
+  QPlainTextEdit* m_sentMemo;
+  QPlainTextEdit* m_receivedMemo;
+  MemoLog m_sent;
+  MemoLog m_received;
+  Console m_console;
+};
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  QWidget window;
-  auto* layout = new QHBoxLayout(&window);
-  auto* sentMemo = new QPlainTextEdit;
-  auto* receivedMemo = new QPlainTextEdit;
-  layout->addWidget(sentMemo);
-  layout->addWidget(receivedMemo);
-  window.resize(564, 433);
-  window.show();
-
   TStringCom com;
-  MemoLog sent(*sentMemo), received(*receivedMemo);
-  Console console(com, sent, received);
-
-  GrowTo(console, sent, 1000);
-  const Costs small = Measure(console);
-  GrowTo(console, sent, 100000);
-  const Costs large = Measure(console);
+  LogPair smallLogs(com, 1000);
+  LogPair largeLogs(com, 100000);
+  Costs small, large;
+  for (int round = 0; round < kRounds; ++round) {
+    smallLogs.Round(small);
+    largeLogs.Round(large);
+  }
 
   const double appendRatio = large.appendNs / small.appendNs;
   const double pairRatio = large.pairNs / small.pairNs;
-  std::printf("log_echo: append to last line %.0f ns at ~1k lines, %.0f ns at ~100k: ratio %.2f\n",
+  std::printf("log_echo: append to last line %.0f ns at 1k lines, %.0f ns at 100k: ratio %.2f\n",
               small.appendNs, large.appendNs, appendRatio);
-  std::printf("log_echo: add line pair       %.0f ns at ~1k lines, %.0f ns at ~100k: ratio %.2f\n",
+  std::printf("log_echo: add line pair       %.0f ns at 1k lines, %.0f ns at 100k: ratio %.2f\n",
               small.pairNs, large.pairNs, pairRatio);
   const bool pass = appendRatio <= 1.2 && pairRatio <= 1.2;
   std::printf("log_echo: goal ratio <= 1.2: %s\n", pass ? "PASS" : "FAIL");

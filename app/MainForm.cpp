@@ -104,7 +104,9 @@ void TMainForm::FormCreate() {
 
 void TMainForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  if (event->type() == QEvent::ActivationChange && isActiveWindow())
+  // Qt reports every return of the focus (from a dialog, a box, another program); only the
+  // window's first activation is its activation.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_activated)
     Guarded([this] { FormActivate(); });
 }
 
@@ -124,7 +126,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  m_com->Close();
   QWidget::closeEvent(event);
 }
 
@@ -223,18 +224,19 @@ void TMainForm::SendButtonClick() {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == ui->SendEdit && event->type() == QEvent::KeyPress) {
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      // The edit box never sees Enter: it sends the text as a command line.
-      Guarded([this] {
-        m_console->SendCommand(EditText(ui->SendEdit->text()));
-        ui->SendEdit->clear();
-      });
-      return true;
-    }
-  }
+  if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
+    return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
   return QWidget::eventFilter(watched, event);
+}
+
+bool TMainForm::SendEditKeyPress(const QKeyEvent& key) {
+  if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+  // The edit box never sees Enter: it sends the text as a command line.
+  Guarded([this] {
+    m_console->SendCommand(EditText(ui->SendEdit->text()));
+    ui->SendEdit->clear();
+  });
+  return true;
 }
 
 void TMainForm::GreetButtonClick() { m_console->SendCommand("H"); }

@@ -11,6 +11,7 @@
 class Console;
 class FirmwareUploader;
 class MemoLog;
+class QKeyEvent;
 class QLabel;
 class TStringCom;
 
@@ -59,6 +60,8 @@ class TMainForm : public QWidget, public UploadView {
   void PortEditChange();
 
   void SendButtonClick();
+  // Whether the key was taken (Enter); every other key goes on to the edit box.
+  bool SendEditKeyPress(const QKeyEvent& key);
   void GreetButtonClick();
   void FirmButtonClick();
 

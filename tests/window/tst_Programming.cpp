@@ -209,6 +209,14 @@ class ProgrammingTest : public QObject {
     QTest::newRow("noise instead of DONE")
         << PodWith([](PodBehaviour& pod) { pod.burn.end = "NOISE"; }) << kFile << QByteArray()
         << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc << uninterpretable << 3;
+    QTest::newRow("replies in pieces") << PodWith([](PodBehaviour& pod) {
+      pod.output.pieceSize = 1;
+      pod.output.pieceGapMs = 30;
+    }) << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kBurn
+                                       << burned << 122;
+    QTest::newRow("a flood instead of DONE")
+        << PodWith([](PodBehaviour& pod) { pod.burn.end = QByteArray(200000, '#'); }) << kFile
+        << QByteArray() << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc << uninterpretable << 3;
     QTest::newRow("line break after PROGRAMMING")
         << PodWith([](PodBehaviour& pod) { pod.burn.lineBreakAfterStart = true; }) << kFile
         << QByteArray() << "|V" + kByteRecord + kEnd + kBurn + kEsc + kEsc << uninterpretable << 0;

@@ -1,32 +1,12 @@
 #include "Console.h"
+#include "ListLog.h"
+#include "MasterReader.h"
 #include "PseudoTerminal.h"
 #include "TStringCom.h"
 
 #include <QTest>
 
 #include <unistd.h>
-
-namespace {
-
-// A log kept as a list, the way the console sees one.
-class ListLog : public LineLog {
- public:
-  QList<QByteArray> lines{QByteArray()};
-  int LineCount() const override { return static_cast<int>(lines.size()); }
-  void AppendLine(const QByteArray& line) override { lines << line; }
-  void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
-  void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
-};
-
-QByteArray Drain(const PseudoTerminal& pty) {
-  QByteArray all;
-  QTest::qWait(60);
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
-  return all;
-}
-
-}  // namespace
 
 class ConsoleTest : public QObject {
   Q_OBJECT
@@ -104,14 +84,14 @@ class ConsoleTest : public QObject {
     }
     QCOMPARE(sent.lines, sentLog);
     QCOMPARE(received.lines, receivedLog);
-    QCOMPARE(Drain(*pty), wire);
+    QCOMPARE(ReadFromMaster(*pty), wire);
   }
 
   void commandWhileClosedWaitsForTheNextConnection() {
     console->SendCommand("H");
     QVERIFY(console->AwaitingReply);
     QVERIFY(com->Open(3));
-    QCOMPARE(Drain(*pty), QByteArray());
+    QCOMPARE(ReadFromMaster(*pty), QByteArray());
     const QByteArray reply = "Pod here\r";
     QCOMPARE(::write(pty->MasterFd(), reply.constData(), reply.size()), reply.size());
     QTRY_COMPARE(received.lines.last(), QByteArray("Pod here"));

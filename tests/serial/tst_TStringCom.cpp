@@ -1,3 +1,4 @@
+#include "MasterReader.h"
 #include "PseudoTerminal.h"
 #include "TStringCom.h"
 
@@ -22,18 +23,6 @@ void WriteMaster(const PseudoTerminal& pty, const QByteArray& bytes) {
     else
       QTest::qWait(1);
   }
-}
-
-QByteArray ReadMaster(const PseudoTerminal& pty, int waitMs = 100) {
-  QByteArray all;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < waitMs) {
-    QTest::qWait(5);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
-  }
-  return all;
 }
 
 }  // namespace
@@ -218,11 +207,11 @@ class TStringComTest : public QObject {
     com->Send("A");
     com->SendLine("BC");
     com->Send(QByteArray("\0\x1b", 2));
-    QCOMPARE(ReadMaster(*pty), QByteArray("\rABC\r\0\x1b", 7));
+    QCOMPARE(ReadFromMaster(*pty, 100), QByteArray("\rABC\r\0\x1b", 7));
     com->Close();
     com->Close();
     com->Send("after");
-    QCOMPARE(ReadMaster(*pty, 50), QByteArray());
+    QCOMPARE(ReadFromMaster(*pty, 50), QByteArray());
   }
 
   void farEndHangingUpStopsTheLink() {

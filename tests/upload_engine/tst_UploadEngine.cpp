@@ -1,4 +1,6 @@
 #include "Console.h"
+#include "ListLog.h"
+#include "MasterReader.h"
 #include "OutcomeMessage.h"
 #include "OutcomeReport.h"
 #include "PseudoTerminal.h"
@@ -14,15 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-class ListLog : public LineLog {
- public:
-  QList<QByteArray> lines{QByteArray()};
-  int LineCount() const override { return static_cast<int>(lines.size()); }
-  void AppendLine(const QByteArray& line) override { lines << line; }
-  void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
-  void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
-};
 
 // Records what the run does to the window, in order.
 class RecordingView : public UploadView {
@@ -41,14 +34,6 @@ class RecordingView : public UploadView {
                       message.Information ? "information" : "exclamation");
   }
 };
-
-QByteArray Drain(const PseudoTerminal& pty) {
-  QTest::qWait(60);
-  QByteArray all;
-  char buffer[256];
-  for (ssize_t n; (n = ::read(pty.MasterFd(), buffer, sizeof buffer)) > 0;) all.append(buffer, n);
-  return all;
-}
 
 }  // namespace
 
@@ -135,7 +120,7 @@ class UploadEngineTest : public QObject {
     engine->SendHexByte(255);
     engine->SendReturn();
     engine->SendChunk(QByteArrayView("\x1b", 1));
-    QCOMPARE(Drain(*pty), QByteArray("|V000AFF\r\x1b"));
+    QCOMPARE(ReadFromMaster(*pty), QByteArray("|V000AFF\r\x1b"));
     QCOMPARE(sent.lines, (QList<QByteArray>{"|V000AFF", "\x1b"}));
     QCOMPARE(received.lines, (QList<QByteArray>{"", "..."}));
     QCOMPARE(run.SentChars, 10);
@@ -149,7 +134,7 @@ class UploadEngineTest : public QObject {
     QCOMPARE(sent.lines, QList<QByteArray>{""});
     QCOMPARE(received.lines, QList<QByteArray>{""});
     QVERIFY(console->AwaitingReply);
-    QCOMPARE(Drain(*pty), QByteArray("|\r"));
+    QCOMPARE(ReadFromMaster(*pty), QByteArray("|\r"));
   }
 
   void checkByteEcho_data() {
@@ -281,7 +266,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(run, *engine, view);
     QCOMPARE(view.calls, calls);
     const bool escape = kind != 0 || code != 0;
-    QCOMPARE(Drain(*pty), escape ? QByteArray("\x1b") : QByteArray());
+    QCOMPARE(ReadFromMaster(*pty), escape ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(sent.lines.last(), escape && details ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(view.uploadBar, escape ? 100 : -1);
   }
@@ -291,7 +276,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(run, *engine, view);
     QCOMPARE(view.uploadBar, -1);
     QCOMPARE(run.SentChars, 1);
-    QCOMPARE(Drain(*pty), QByteArray("\x1b"));
+    QCOMPARE(ReadFromMaster(*pty), QByteArray("\x1b"));
   }
 };
 

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "LineLog.h"
+
+#include <QList>
+
+// A console log kept as a plain list, starting with its one empty line.
+class ListLog : public LineLog {
+ public:
+  QList<QByteArray> lines{QByteArray()};
+  int LineCount() const override { return static_cast<int>(lines.size()); }
+  void AppendLine(const QByteArray& line) override { lines << line; }
+  void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
+  void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
+};

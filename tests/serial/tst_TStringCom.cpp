@@ -2,7 +2,6 @@
 #include "PseudoTerminal.h"
 #include "TStringCom.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <unistd.h>

@@ -13,7 +13,6 @@
 
 #include <QTest>
 
-#include <unistd.h>
 
 namespace {
 

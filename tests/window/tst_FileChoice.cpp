@@ -1,0 +1,77 @@
+#include "DialogCloser.h"
+#include "PseudoTerminal.h"
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// Choosing the firmware file: what the window shows and which step it names next.
+class FileChoiceTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder;
+  std::unique_ptr<PseudoTerminal> pty;
+  QString file;
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(5, folder.path());
+    QVERIFY(pty->IsValid());
+    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
+    file = folder.filePath("pod firmware.hex");
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(":00000001FF\r\n");
+  }
+  void cleanup() { pty.reset(); }
+
+  // Each action: "connect", "disconnect", "details", "choose" (the file), "cancel".
+  void choosing_data() {
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("connected, cancel first") << QStringList{"connect", "cancel"} << 4 << false;
+    QTest::newRow("connected, details, cancel")
+        << QStringList{"connect", "details", "cancel"} << 5 << false;
+    QTest::newRow("connected, choose") << QStringList{"connect", "choose"} << 6 << true;
+    QTest::newRow("connected, details, choose")
+        << QStringList{"connect", "details", "choose"} << 7 << true;
+    QTest::newRow("cancel keeps the file")
+        << QStringList{"connect", "choose", "cancel"} << 6 << true;
+    QTest::newRow("choose while disconnected") << QStringList{"choose"} << 0 << true;
+    QTest::newRow("after disconnect: 3")
+        << QStringList{"connect", "choose", "disconnect", "choose"} << 3 << true;
+    QTest::newRow("toggle at 7 gives 6")
+        << QStringList{"connect", "details", "choose", "details"} << 6 << true;
+  }
+  void choosing() {
+    QFETCH(QStringList, actions);
+    QFETCH(int, step);
+    QFETCH(bool, chosen);
+    WindowFixture window;
+    DialogCloser closer;
+    for (const QString& action : actions) {
+      if (action == "connect" || action == "disconnect")
+        window.click("ConnectButton");
+      else if (action == "details")
+        window.click("BtnDetails");
+      closer.fileToChoose = action == "choose" ? file : QString();
+      if (action == "choose" || action == "cancel") window.click("FileButton");
+    }
+    QCOMPARE(window.form().Guidance(), step);
+    auto* program = window.get<QPushButton>("DoProgramBtn");
+    QCOMPARE(program->isEnabled(), chosen);
+    QCOMPARE(window.get<QLabel>("PathPanel")->text(), chosen ? file : QString("No File Selected"));
+    if (!chosen) return;
+    QVERIFY(program->font().bold());
+    if (actions.last() == "choose" || actions.last() == "cancel")
+      QCOMPARE(window.form().focusWidget(), program);
+    QVERIFY(!window.get<QPushButton>("FileButton")->font().bold());
+    QVERIFY(!window.get<QPushButton>("ConnectButton")->font().bold());
+  }
+};
+
+QTEST_MAIN(FileChoiceTest)
+#include "tst_FileChoice.moc"

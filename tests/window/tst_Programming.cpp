@@ -365,6 +365,25 @@ class ProgrammingTest : public QObject {
     QTRY_VERIFY(!window->form().isVisible());
   }
 
+  void detailsHiddenDuringARunStillGetTheEcho() {
+    pod->SetBehaviour(
+        PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; }));
+    Connect(WriteFile(kFile));
+    window->click("BtnDetails");
+    QList<int> stepsWhileHiding;
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [&, this](const QByteArray& bytes) {
+      if (!bytes.contains('V')) return;
+      window->click("BtnDetails");
+      stepsWhileHiding << window->form().Guidance();
+    });
+    window->click("DoProgramBtn");
+    QCOMPARE(stepsWhileHiding, QList<int>{8});
+    QVERIFY(!window->get<QWidget>("DetailsPanel")->isVisible());
+    // The closing ESC is echoed because the details were shown when the run began.
+    QVERIFY(window->sentLog().last().endsWith(kEnd + kEsc));
+    QCOMPARE(window->sentLog().size(), window->receivedLog().size());
+  }
+
   void programWhileDisconnectedOnlyBeeps() {
     const QString path = WriteFile(kFile);
     closer->fileToChoose = path;

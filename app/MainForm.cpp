@@ -58,24 +58,15 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
 
   connect(ui->ConnectButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { (this->*m_connectAction)(); }); });
-  connect(ui->BaudCombo, &QComboBox::currentTextChanged, this,
-          [this] { Guarded([this] { BaudComboChange(); }); });
-  connect(ui->PortEdit, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { PortEditChange(); }); });
-  connect(ui->SendButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { SendButtonClick(); }); });
-  connect(ui->GreetButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { GreetButtonClick(); }); });
-  connect(ui->FirmButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { FirmButtonClick(); }); });
-  connect(ui->FileButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { FileButtonClick(); }); });
-  connect(ui->DoProgramBtn, &QPushButton::clicked, this,
-          [this] { Guarded([this] { DoProgramBtnClick(); }); });
-  connect(ui->StopProgramBtn, &QPushButton::clicked, this,
-          [this] { Guarded([this] { StopProgramBtnClick(); }); });
-  connect(ui->BtnDetails, &QPushButton::clicked, this,
-          [this] { Guarded([this] { BtnDetailsClick(); }); });
+  Bind(ui->BaudCombo, &QComboBox::currentTextChanged, &TMainForm::BaudComboChange);
+  Bind(ui->PortEdit, &QLineEdit::textChanged, &TMainForm::PortEditChange);
+  Bind(ui->SendButton, &QPushButton::clicked, &TMainForm::SendButtonClick);
+  Bind(ui->GreetButton, &QPushButton::clicked, &TMainForm::GreetButtonClick);
+  Bind(ui->FirmButton, &QPushButton::clicked, &TMainForm::FirmButtonClick);
+  Bind(ui->FileButton, &QPushButton::clicked, &TMainForm::FileButtonClick);
+  Bind(ui->DoProgramBtn, &QPushButton::clicked, &TMainForm::DoProgramBtnClick);
+  Bind(ui->StopProgramBtn, &QPushButton::clicked, &TMainForm::StopProgramBtnClick);
+  Bind(ui->BtnDetails, &QPushButton::clicked, &TMainForm::BtnDetailsClick);
   ui->SendEdit->installEventFilter(this);
 
   FormCreate();
@@ -127,6 +118,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   QWidget::closeEvent(event);
+}
+
+template <typename Sender, typename Signal>
+void TMainForm::Bind(Sender* sender, Signal signal, void (TMainForm::*handler)()) {
+  connect(sender, signal, this,
+          [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TMainForm::Guarded(const std::function<void()>& handler) {

@@ -72,6 +72,9 @@ class TMainForm : public QWidget, public UploadView {
   void FormMouseWheelDown();
   void FormMouseWheelUp();
 
+  // Connects a control's signal to a handler that runs guarded.
+  template <typename Sender, typename Signal>
+  void Bind(Sender* sender, Signal signal, void (TMainForm::*handler)());
   // Runs a handler body; whatever it throws ends in the general error report.
   void Guarded(const std::function<void()>& handler);
   void ReportError(const QString& text);

@@ -6,7 +6,7 @@
 
 #include "Console.h"
 #include "FirmwareUploader.h"
-#include "LineLog.h"
+#include "NullLog.h"
 #include "OutcomeMessage.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
@@ -24,14 +24,6 @@ namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kRecordBytes = 16;
-
-class NullLog : public LineLog {
- public:
-  int LineCount() const override { return 1; }
-  void AppendLine(const QByteArray&) override {}
-  void ReplaceLastLine(const QByteArray&) override {}
-  void AppendToLastLine(const QByteArray&) override {}
-};
 
 class OutcomeView : public UploadView {
  public:

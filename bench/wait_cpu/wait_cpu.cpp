@@ -2,7 +2,7 @@
 // Goal: at most 0.01 CPU seconds per wall second (a spinning wait costs 1.0).
 
 #include "Console.h"
-#include "LineLog.h"
+#include "NullLog.h"
 #include "PseudoTerminal.h"
 #include "TStringCom.h"
 #include "UploadEngine.h"
@@ -16,14 +16,6 @@
 #include <cstdio>
 
 namespace {
-
-class NullLog : public LineLog {
- public:
-  int LineCount() const override { return 1; }
-  void AppendLine(const QByteArray&) override {}
-  void ReplaceLastLine(const QByteArray&) override {}
-  void AppendToLastLine(const QByteArray&) override {}
-};
 
 class NullView : public UploadView {
  public:

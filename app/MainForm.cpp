@@ -8,6 +8,7 @@
 #include "OutcomeMessage.h"
 #include "ScanInt.h"
 #include "TStringCom.h"
+#include "TrimmedOfControls.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -26,15 +27,6 @@ namespace {
 constexpr int kWheelStep = 10;
 constexpr int kWheelNotch = 120;
 const char kApplicationTitle[] = "Kestrel";
-
-// Leading and trailing characters with codes below 33 removed, as every message is shown.
-QString TrimControls(const QString& text) {
-  qsizetype first = 0;
-  qsizetype last = text.size();
-  while (first < last && text[first].unicode() < 33) ++first;
-  while (last > first && text[last - 1].unicode() < 33) --last;
-  return text.mid(first, last - first);
-}
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
@@ -137,8 +129,8 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
 }
 
 void TMainForm::ReportError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), TrimControls(text),
-                  QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                  TrimmedOfControls(text), QMessageBox::Ok, this);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -181,8 +173,8 @@ void TMainForm::ConnectButtonClick() {
 
 void TMainForm::ShowConnectFailure(const QString& reason) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
-                  TrimControls(QStringLiteral("Failed to connect: ") + reason), QMessageBox::Ok,
-                  this);
+                  TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason),
+                  QMessageBox::Ok, this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();

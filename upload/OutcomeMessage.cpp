@@ -1,6 +1,6 @@
 #include "OutcomeMessage.h"
 
-#include <algorithm>
+#include "TrimmedOfControls.h"
 
 namespace {
 
@@ -76,14 +76,6 @@ OutcomeMessage Compose(quint8 kind, quint8 code, const QString& fileName, quint1
               "Error - Error " + Hex(code, 2) + " of undefined kind " + Hex(kind, 2) + " occurred.",
               false};
   }
-}
-
-// Blanks and control characters go from both ends; those inside, the file name's too, stay.
-QString TrimmedOfControls(const QString& text) {
-  const auto shown = [](QChar c) { return c.unicode() > 32; };
-  const auto first = std::find_if(text.cbegin(), text.cend(), shown);
-  const auto last = std::find_if(text.crbegin(), text.crend(), shown).base();
-  return first < last ? QString(first, last - first) : QString();
 }
 
 }  // namespace

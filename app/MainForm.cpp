@@ -7,7 +7,7 @@
 #include "MemoLog.h"
 #include "OutcomeMessage.h"
 #include "ScanInt.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "TrimmedOfControls.h"
 #include "ui_MainForm.h"
 
@@ -36,7 +36,7 @@ QString ConversionErrorText(const QString& text) {
 
 }  // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
+MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
   ui->setupUi(this);
   Anchors::Install(this);
 
@@ -50,24 +50,24 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
 
   connect(ui->ConnectButton, &QPushButton::clicked, this,
           [this] { Guarded([this] { (this->*m_connectAction)(); }); });
-  Bind(ui->BaudCombo, &QComboBox::currentTextChanged, &TMainForm::BaudComboChange);
-  Bind(ui->PortEdit, &QLineEdit::textChanged, &TMainForm::PortEditChange);
-  Bind(ui->SendButton, &QPushButton::clicked, &TMainForm::SendButtonClick);
-  Bind(ui->GreetButton, &QPushButton::clicked, &TMainForm::GreetButtonClick);
-  Bind(ui->FirmButton, &QPushButton::clicked, &TMainForm::FirmButtonClick);
-  Bind(ui->FileButton, &QPushButton::clicked, &TMainForm::FileButtonClick);
-  Bind(ui->DoProgramBtn, &QPushButton::clicked, &TMainForm::DoProgramBtnClick);
-  Bind(ui->StopProgramBtn, &QPushButton::clicked, &TMainForm::StopProgramBtnClick);
-  Bind(ui->BtnDetails, &QPushButton::clicked, &TMainForm::BtnDetailsClick);
+  Bind(ui->BaudCombo, &QComboBox::currentTextChanged, &MainForm::BaudComboChange);
+  Bind(ui->PortEdit, &QLineEdit::textChanged, &MainForm::PortEditChange);
+  Bind(ui->SendButton, &QPushButton::clicked, &MainForm::SendButtonClick);
+  Bind(ui->GreetButton, &QPushButton::clicked, &MainForm::GreetButtonClick);
+  Bind(ui->FirmButton, &QPushButton::clicked, &MainForm::FirmButtonClick);
+  Bind(ui->FileButton, &QPushButton::clicked, &MainForm::FileButtonClick);
+  Bind(ui->DoProgramBtn, &QPushButton::clicked, &MainForm::DoProgramBtnClick);
+  Bind(ui->StopProgramBtn, &QPushButton::clicked, &MainForm::StopProgramBtnClick);
+  Bind(ui->BtnDetails, &QPushButton::clicked, &MainForm::BtnDetailsClick);
   ui->SendEdit->installEventFilter(this);
 
   FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+MainForm::~MainForm() = default;
 
-void TMainForm::FormCreate() {
-  m_com = std::make_unique<TStringCom>();
+void MainForm::FormCreate() {
+  m_com = std::make_unique<SerialLink>();
   m_sentLog = std::make_unique<MemoLog>(*ui->SentMemo);
   m_receivedLog = std::make_unique<MemoLog>(*ui->ReceivedMemo);
   m_console = std::make_unique<Console>(*m_com, *m_sentLog, *m_receivedLog);
@@ -85,7 +85,7 @@ void TMainForm::FormCreate() {
   SetGuidance(0);
 }
 
-void TMainForm::changeEvent(QEvent* event) {
+void MainForm::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Qt reports every return of the focus (from a dialog, a box, another program); only the
   // window's first activation is its activation.
@@ -93,7 +93,7 @@ void TMainForm::changeEvent(QEvent* event) {
     Guarded([this] { FormActivate(); });
 }
 
-void TMainForm::FormActivate() {
+void MainForm::FormActivate() {
   setMinimumWidth(width());
   setMinimumHeight(CompactHeight() - FrameHeight());
   if (m_activated) return;
@@ -102,7 +102,7 @@ void TMainForm::FormActivate() {
   m_activated = true;
 }
 
-void TMainForm::closeEvent(QCloseEvent* event) {
+void MainForm::closeEvent(QCloseEvent* event) {
   // A run in progress goes on to its end; the window closes once it has returned.
   if (m_running) {
     m_closeAfterRun = true;
@@ -113,12 +113,12 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 template <typename Sender, typename Signal>
-void TMainForm::Bind(Sender* sender, Signal signal, void (TMainForm::*handler)()) {
+void MainForm::Bind(Sender* sender, Signal signal, void (MainForm::*handler)()) {
   connect(sender, signal, this,
           [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
 }
 
-void TMainForm::Guarded(const std::function<void()>& handler) {
+void MainForm::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
@@ -128,7 +128,7 @@ void TMainForm::Guarded(const std::function<void()>& handler) {
   }
 }
 
-void TMainForm::ReportError(const QString& text) {
+void MainForm::ReportError(const QString& text) {
   QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
                   TrimmedOfControls(text), QMessageBox::Ok, this);
   box.setWindowModality(Qt::ApplicationModal);
@@ -137,18 +137,18 @@ void TMainForm::ReportError(const QString& text) {
 
 // ---- Guidance
 
-void TMainForm::SetGuidance(quint8 step) {
+void MainForm::SetGuidance(quint8 step) {
   const QString text = GuidanceText(step);
   if (text.isNull()) return;
   m_guidancePanel->setText(text);
   m_guidance = step;
 }
 
-bool TMainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
+bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 
 // ---- Connection
 
-void TMainForm::ConnectButtonClick() {
+void MainForm::ConnectButtonClick() {
   const ScanResult port = ScanInt(ui->PortEdit->text());
   if (!port.IsValid()) return;
   // Reducing the number to 8 bits would open a different port than the one named.
@@ -159,7 +159,7 @@ void TMainForm::ConnectButtonClick() {
   if (m_guidance < 4) SetGuidance(4 + visible);
   m_connectionPanel->setText(QStringLiteral("Connected on COM") + ui->PortEdit->text());
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
-  m_connectAction = &TMainForm::DisconnectButtonClick;
+  m_connectAction = &MainForm::DisconnectButtonClick;
   SetBold(ui->FileButton, true);
   ui->FileButton->setFocus();
   SetBold(ui->ConnectButton, false);
@@ -171,7 +171,7 @@ void TMainForm::ConnectButtonClick() {
   SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
 }
 
-void TMainForm::ShowConnectFailure(const QString& reason) {
+void MainForm::ShowConnectFailure(const QString& reason) {
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
                   TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason),
                   QMessageBox::Ok, this);
@@ -180,15 +180,15 @@ void TMainForm::ShowConnectFailure(const QString& reason) {
   box.exec();
 }
 
-void TMainForm::DisconnectButtonClick() {
+void MainForm::DisconnectButtonClick() {
   m_com->Close();
   ui->ConnectButton->setText(QStringLiteral("Connect"));
   SetGuidance(3);
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
-  m_connectAction = &TMainForm::ConnectButtonClick;
+  m_connectAction = &MainForm::ConnectButtonClick;
 }
 
-void TMainForm::BaudComboChange() {
+void MainForm::BaudComboChange() {
   const QString text = ui->BaudCombo->currentText();
   if (m_com->IsOpen()) {
     const ScanResult baud = ScanInt(text);
@@ -199,26 +199,26 @@ void TMainForm::BaudComboChange() {
   if (m_guidance < 3) SetGuidance(m_guidance | 1);
 }
 
-void TMainForm::PortEditChange() {
+void MainForm::PortEditChange() {
   if (m_guidance >= 3) return;
   if (ScanInt(ui->PortEdit->text()).IsValid()) SetGuidance(m_guidance | 2);
 }
 
 // ---- Console
 
-void TMainForm::SendButtonClick() {
+void MainForm::SendButtonClick() {
   m_console->SendText(EditText(ui->SendEdit->text()));
   ui->SendEdit->clear();
   ui->SendEdit->setFocus();
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
   return QWidget::eventFilter(watched, event);
 }
 
-bool TMainForm::SendEditKeyPress(const QKeyEvent& key) {
+bool MainForm::SendEditKeyPress(const QKeyEvent& key) {
   if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
   // The edit box never sees Enter: it sends the text as a command line.
   Guarded([this] {
@@ -228,14 +228,14 @@ bool TMainForm::SendEditKeyPress(const QKeyEvent& key) {
   return true;
 }
 
-void TMainForm::GreetButtonClick() { m_console->SendCommand("H"); }
-void TMainForm::FirmButtonClick() { m_console->SendCommand("V"); }
-void TMainForm::ResendButtonClick() { m_console->SendCommand("N"); }
-void TMainForm::HelpButtonClick() { m_console->SendCommand("?"); }
+void MainForm::GreetButtonClick() { m_console->SendCommand("H"); }
+void MainForm::FirmButtonClick() { m_console->SendCommand("V"); }
+void MainForm::ResendButtonClick() { m_console->SendCommand("N"); }
+void MainForm::HelpButtonClick() { m_console->SendCommand("?"); }
 
 // ---- File and programming
 
-void TMainForm::FileButtonClick() {
+void MainForm::FileButtonClick() {
   QFileDialog dialog(this, QStringLiteral("Kestrel: Select a HEX file to load"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -267,7 +267,7 @@ void TMainForm::FileButtonClick() {
     SetGuidance(3);
 }
 
-void TMainForm::DoProgramBtnClick() {
+void MainForm::DoProgramBtnClick() {
   if (!m_com->IsOpen()) {
     QApplication::beep();
     return;
@@ -300,17 +300,17 @@ void TMainForm::DoProgramBtnClick() {
   if (failure) std::rethrow_exception(failure);
 }
 
-void TMainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
+void MainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
 
-void TMainForm::SetUploadBar(int position) {
+void MainForm::SetUploadBar(int position) {
   ui->UploadBar->setValue(std::min(position, ui->UploadBar->maximum()));
 }
 
-void TMainForm::SetBurnBar(int position) {
+void MainForm::SetBurnBar(int position) {
   ui->BurnBar->setValue(std::min(position, ui->BurnBar->maximum()));
 }
 
-void TMainForm::ShowOutcomeBox(const OutcomeMessage& message) {
+void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
   QMessageBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
                   message.Caption, message.Text, QMessageBox::Ok);
@@ -327,20 +327,20 @@ void TMainForm::ShowOutcomeBox(const OutcomeMessage& message) {
 
 // ---- Details area and height
 
-int TMainForm::FrameHeight() const { return frameGeometry().height() - height(); }
+int MainForm::FrameHeight() const { return frameGeometry().height() - height(); }
 
-int TMainForm::CompactHeight() const {
+int MainForm::CompactHeight() const {
   return ui->BtnDetails->y() + ui->BtnDetails->height() + ui->StatusBar->height() + FrameHeight() +
          2;
 }
 
-void TMainForm::SetOuterHeight(int height) { resize(width(), height - FrameHeight()); }
+void MainForm::SetOuterHeight(int height) { resize(width(), height - FrameHeight()); }
 
-void TMainForm::SetMaximumOuterHeight(int height) {
+void MainForm::SetMaximumOuterHeight(int height) {
   setMaximumHeight(height == 0 ? QWIDGETSIZE_MAX : height - FrameHeight());
 }
 
-void TMainForm::BtnDetailsClick() {
+void MainForm::BtnDetailsClick() {
   if (m_savedHeight != 0) {
     SetMaximumOuterHeight(0);
     ui->DetailsPanel->show();
@@ -357,18 +357,18 @@ void TMainForm::BtnDetailsClick() {
     SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
 }
 
-void TMainForm::wheelEvent(QWheelEvent* event) {
+void MainForm::wheelEvent(QWheelEvent* event) {
   m_wheelRemainder += event->angleDelta().y();
   for (; m_wheelRemainder >= kWheelNotch; m_wheelRemainder -= kWheelNotch) FormMouseWheelUp();
   for (; m_wheelRemainder <= -kWheelNotch; m_wheelRemainder += kWheelNotch) FormMouseWheelDown();
   QWidget::wheelEvent(event);
 }
 
-void TMainForm::FormMouseWheelDown() { SetOuterHeight(frameGeometry().height() + kWheelStep); }
+void MainForm::FormMouseWheelDown() { SetOuterHeight(frameGeometry().height() + kWheelStep); }
 
-void TMainForm::FormMouseWheelUp() { SetOuterHeight(frameGeometry().height() - kWheelStep); }
+void MainForm::FormMouseWheelUp() { SetOuterHeight(frameGeometry().height() - kWheelStep); }
 
-void TMainForm::SetBold(QWidget* widget, bool bold) {
+void MainForm::SetBold(QWidget* widget, bool bold) {
   QFont font = widget->font();
   font.setBold(bold);
   widget->setFont(font);

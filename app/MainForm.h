@@ -13,25 +13,25 @@ class FirmwareUploader;
 class MemoLog;
 class QKeyEvent;
 class QLabel;
-class TStringCom;
+class SerialLink;
 
 namespace Ui {
 class MainForm;
 }
 
 // The one window: connection, console, file choice, programming and the details area.
-class TMainForm : public QWidget, public UploadView {
+class MainForm : public QWidget, public UploadView {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
-  ~TMainForm() override;
+  explicit MainForm(QWidget* parent = nullptr);
+  ~MainForm() override;
 
   void SetGuidance(quint8 step) override;
   quint8 Guidance() const { return m_guidance; }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
-  TStringCom& Com() { return *m_com; }
+  SerialLink& Com() { return *m_com; }
   Console& TheConsole() { return *m_console; }
   FirmwareUploader& Uploader() { return *m_uploader; }
 
@@ -74,7 +74,7 @@ class TMainForm : public QWidget, public UploadView {
 
   // Connects a control's signal to a handler that runs guarded.
   template <typename Sender, typename Signal>
-  void Bind(Sender* sender, Signal signal, void (TMainForm::*handler)());
+  void Bind(Sender* sender, Signal signal, void (MainForm::*handler)());
   // Runs a handler body; whatever it throws ends in the general error report.
   void Guarded(const std::function<void()>& handler);
   void ReportError(const QString& text);
@@ -85,14 +85,14 @@ class TMainForm : public QWidget, public UploadView {
   void SetBold(QWidget* widget, bool bold);
 
   std::unique_ptr<Ui::MainForm> ui;
-  std::unique_ptr<TStringCom> m_com;
+  std::unique_ptr<SerialLink> m_com;
   std::unique_ptr<MemoLog> m_sentLog;
   std::unique_ptr<MemoLog> m_receivedLog;
   std::unique_ptr<Console> m_console;
   std::unique_ptr<FirmwareUploader> m_uploader;
   QLabel* m_connectionPanel = nullptr;
   QLabel* m_guidancePanel = nullptr;
-  void (TMainForm::*m_connectAction)() = &TMainForm::ConnectButtonClick;
+  void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
   quint8 m_guidance = 0;
   int m_savedHeight = 0;
   bool m_activated = false;

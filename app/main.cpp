@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   icon.addFile(QStringLiteral(":/icons/kestrel-32.png"), QSize(32, 32));
   icon.addFile(QStringLiteral(":/icons/kestrel-16.png"), QSize(16, 16));
   QApplication::setWindowIcon(icon);
-  TMainForm form;
+  MainForm form;
   form.show();
   return QApplication::exec();
 }

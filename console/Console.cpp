@@ -1,8 +1,8 @@
 #include "Console.h"
 
-#include "TStringCom.h"
+#include "SerialLink.h"
 
-Console::Console(TStringCom& com, LineLog& sent, LineLog& received)
+Console::Console(SerialLink& com, LineLog& sent, LineLog& received)
     : m_com(com), m_sent(sent), m_received(received) {}
 
 void Console::SendCommand(const QByteArray& Text) {

@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-class TStringCom;
+class SerialLink;
 
 // The debug console's rules: what goes out, and how the Sent and Received logs stay
 // line-aligned, with "..." standing in for the side that has nothing to show.
@@ -12,7 +12,7 @@ class Console {
  public:
   static constexpr char kPlaceholder[] = "...";
 
-  Console(TStringCom& com, LineLog& sent, LineLog& received);
+  Console(SerialLink& com, LineLog& sent, LineLog& received);
 
   void SendCommand(const QByteArray& Text);
   void SendText(const QByteArray& Text);
@@ -28,7 +28,7 @@ class Console {
  private:
   void LogSent(const QByteArray& Text);
 
-  TStringCom& m_com;
+  SerialLink& m_com;
   LineLog& m_sent;
   LineLog& m_received;
 };

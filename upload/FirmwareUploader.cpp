@@ -2,7 +2,7 @@
 
 #include "OutcomeReport.h"
 #include "ProgrammingDialogue.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadRun.h"
 #include "UploadView.h"
@@ -12,19 +12,19 @@ namespace {
 // Detaches the reply text from the link however the run ends.
 class RawSinkAttachment {
  public:
-  explicit RawSinkAttachment(TStringCom& com) : m_com(com) {}
+  explicit RawSinkAttachment(SerialLink& com) : m_com(com) {}
   ~RawSinkAttachment() { m_com.RawSink = nullptr; }
   RawSinkAttachment(const RawSinkAttachment&) = delete;
   RawSinkAttachment& operator=(const RawSinkAttachment&) = delete;
   void Attach(QByteArray& reply) { m_com.RawSink = &reply; }
 
  private:
-  TStringCom& m_com;
+  SerialLink& m_com;
 };
 
 }  // namespace
 
-FirmwareUploader::FirmwareUploader(TStringCom& com, Console& console, UploadView& view)
+FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
     : m_com(com), m_console(console), m_view(view) {}
 
 void FirmwareUploader::UploadFirmware(const QString& FileName, const std::function<void()>& Pump) {

@@ -5,14 +5,14 @@
 #include <functional>
 
 class Console;
-class TStringCom;
+class SerialLink;
 class UploadView;
 
 // Runs whole programming runs over the one link. A press of Abort Programming is kept here
 // between runs: a press that a run does not consume stops the next one at its first record.
 class FirmwareUploader {
  public:
-  FirmwareUploader(TStringCom& com, Console& console, UploadView& view);
+  FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
 
   // Returns once the outcome has been reported; throws UploadError for a run that ends
   // without one (unreadable file, a field that does not convert, no end record).
@@ -21,7 +21,7 @@ class FirmwareUploader {
   bool AbortRequested = false;
 
  private:
-  TStringCom& m_com;
+  SerialLink& m_com;
   Console& m_console;
   UploadView& m_view;
 };

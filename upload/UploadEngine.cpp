@@ -2,7 +2,7 @@
 
 #include "Console.h"
 #include "HexToInt.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadRun.h"
 #include "UploadView.h"
@@ -15,7 +15,7 @@ bool IsHexDigit(char c) {
 }
 }  // namespace
 
-UploadEngine::UploadEngine(UploadRun& run, TStringCom& com, Console& console, UploadView& view)
+UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
     : m_run(run), m_com(com), m_console(console), m_view(view) {
   m_wake.setSingleShot(true);
   m_wake.setTimerType(Qt::PreciseTimer);

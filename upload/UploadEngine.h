@@ -4,7 +4,7 @@
 #include <QTimer>
 
 class Console;
-class TStringCom;
+class SerialLink;
 class UploadView;
 struct UploadRun;
 
@@ -13,7 +13,7 @@ struct UploadRun;
 // wakes Pump in time for the limit, so a Pump that blocks for events never oversleeps.
 class UploadEngine {
  public:
-  UploadEngine(UploadRun& run, TStringCom& com, Console& console, UploadView& view);
+  UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view);
 
   void AddSent(int n);
   void AddBurn(int n);
@@ -36,7 +36,7 @@ class UploadEngine {
   void TakePodErrorCode();
 
   UploadRun& m_run;
-  TStringCom& m_com;
+  SerialLink& m_com;
   Console& m_console;
   UploadView& m_view;
   QTimer m_wake;

@@ -7,7 +7,7 @@
 
 #include "Console.h"
 #include "MemoLog.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ struct Costs {
 // The two logs of a window, shown side by side, with the console that writes them.
 class LogPair {
  public:
-  LogPair(TStringCom& com, int lines)
+  LogPair(SerialLink& com, int lines)
       : m_sentMemo(new QPlainTextEdit),
         m_receivedMemo(new QPlainTextEdit),
         m_sent(*m_sentMemo),
@@ -98,7 +98,7 @@ class LogPair {
 int main(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  TStringCom com;
+  SerialLink com;
   LogPair smallLogs(com, 1000);
   LogPair largeLogs(com, 100000);
   Costs small, large;

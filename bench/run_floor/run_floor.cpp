@@ -10,7 +10,7 @@
 #include "OutcomeMessage.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "UploadView.h"
 
 #include <QCoreApplication>
@@ -62,7 +62,7 @@ void Measure(const char* mode, const QByteArray& versionAnswer, const QString& f
   behaviour.burn.dots = 0;
   behaviour.burn.dotIntervalMs = 0;
   PodSimulator pod(pty, behaviour);
-  TStringCom com;
+  SerialLink com;
   if (!com.Open(5)) {
     std::fprintf(stderr, "cannot open the link: %s\n", qPrintable(com.LastError()));
     return;

@@ -4,7 +4,7 @@
 #include "Console.h"
 #include "NullLog.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadRun.h"
 #include "UploadView.h"
@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
   PseudoTerminal pty(9);
   qputenv("KESTREL_COM_DIR", pty.ComDir().toLocal8Bit());
-  TStringCom com;
+  SerialLink com;
   if (!com.Open(9)) {
     std::fprintf(stderr, "cannot open the link: %s\n", qPrintable(com.LastError()));
     return 1;

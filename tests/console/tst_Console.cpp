@@ -2,7 +2,7 @@
 #include "ListLog.h"
 #include "MasterReader.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QTest>
 
@@ -12,7 +12,7 @@ class ConsoleTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<TStringCom> com;
+  std::unique_ptr<SerialLink> com;
   ListLog sent, received;
   std::unique_ptr<Console> console;
 
@@ -21,7 +21,7 @@ class ConsoleTest : public QObject {
     pty = std::make_unique<PseudoTerminal>(3);
     QVERIFY(pty->IsValid());
     qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
-    com = std::make_unique<TStringCom>();
+    com = std::make_unique<SerialLink>();
     sent = {};
     received = {};
     console = std::make_unique<Console>(*com, sent, received);

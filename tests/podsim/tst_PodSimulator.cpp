@@ -1,10 +1,10 @@
-// The simulator seen from the program's side: a real TStringCom on the slave of a pseudo-terminal.
+// The simulator seen from the program's side: a real SerialLink on the slave of a pseudo-terminal.
 
 #include "PodReplies.h"
 #include "PodSimulator.h"
 #include "ProgramChoice.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -86,7 +86,7 @@ class PodSimulatorTest : public QObject {
 
   std::unique_ptr<PseudoTerminal> pty;
   std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<TStringCom> com;
+  std::unique_ptr<SerialLink> com;
   QByteArray reply;  // the link's raw sink
   QList<QByteArray> lines;
 
@@ -119,7 +119,7 @@ class PodSimulatorTest : public QObject {
     QVERIFY2(pty->IsValid(), qPrintable(pty->ErrorText()));
     qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
     pod = std::make_unique<PodSimulator>(*pty);
-    com = std::make_unique<TStringCom>();
+    com = std::make_unique<SerialLink>();
     reply.clear();
     lines.clear();
     com->RawSink = &reply;

@@ -1,7 +1,7 @@
 // The program kestrel-podsim: its options, and a real run until SIGTERM.
 
 #include "PodCommandLine.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -106,7 +106,7 @@ class PodsimProgramTest : public QObject {
 
     qputenv("KESTREL_COM_DIR", dir);
     {
-      TStringCom com;
+      SerialLink com;
       QList<QByteArray> lines;
       com.OnLine = [&](const QByteArray& line) { lines << line; };
       QVERIFY2(com.Open(7), qPrintable(com.LastError()));

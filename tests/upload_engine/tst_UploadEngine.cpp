@@ -4,7 +4,7 @@
 #include "OutcomeMessage.h"
 #include "OutcomeReport.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
@@ -42,7 +42,7 @@ class UploadEngineTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<TStringCom> com;
+  std::unique_ptr<SerialLink> com;
   ListLog sent, received;
   std::unique_ptr<Console> console;
   RecordingView view;
@@ -64,7 +64,7 @@ class UploadEngineTest : public QObject {
     pty = std::make_unique<PseudoTerminal>(4);
     QVERIFY(pty->IsValid());
     qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
-    com = std::make_unique<TStringCom>();
+    com = std::make_unique<SerialLink>();
     QVERIFY(com->Open(4));
     sent = {};
     received = {};

@@ -1,7 +1,7 @@
 #include "DialogCloser.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -83,7 +83,7 @@ class ConnectionTest : public QObject {
     QCOMPARE(window.form().Guidance(), 4);
     // The link is on the named device: the other one stays free.
     PseudoTerminal& other = opened == 5 ? *com10 : *com5;
-    TStringCom probe;
+    SerialLink probe;
     QVERIFY(probe.Open(opened == 5 ? 10 : 5));
     Q_UNUSED(other);
 

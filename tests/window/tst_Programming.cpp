@@ -2,7 +2,7 @@
 #include "FirmwareUploader.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "TickCounter.h"
 #include "WindowFixture.h"
 

@@ -1,5 +1,5 @@
 #include "DialogCloser.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
@@ -26,7 +26,7 @@ class WindowAtRestTest : public QObject {
  private slots:
   void startsAtRest() {
     WindowFixture window;
-    TMainForm& form = window.form();
+    MainForm& form = window.form();
     QCOMPARE(form.windowTitle(),
              QString("Kestrel: REMOTE QUARRA Firmware Upload Progam for Windows"));
     QCOMPARE(window.get<QPushButton>("BtnDetails")->text(), QString("Show Details >>"));
@@ -56,7 +56,7 @@ class WindowAtRestTest : public QObject {
 
   void detailsToggleKeepsTheHeight() {
     WindowFixture window;
-    TMainForm& form = window.form();
+    MainForm& form = window.form();
     Wheel(window, -3);  // the height is fixed while the details are hidden
     QCOMPARE(form.height(), 193);
     window.click("BtnDetails");

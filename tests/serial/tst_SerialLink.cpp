@@ -1,6 +1,6 @@
 #include "MasterReader.h"
 #include "PseudoTerminal.h"
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QTest>
 
@@ -26,11 +26,11 @@ void WriteMaster(const PseudoTerminal& pty, const QByteArray& bytes) {
 
 }  // namespace
 
-class TStringComTest : public QObject {
+class SerialLinkTest : public QObject {
   Q_OBJECT
 
   std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<TStringCom> com;
+  std::unique_ptr<SerialLink> com;
   QList<QByteArray> lines;
 
  private slots:
@@ -38,7 +38,7 @@ class TStringComTest : public QObject {
     pty = std::make_unique<PseudoTerminal>(kPort);
     QVERIFY2(pty->IsValid(), qPrintable(pty->ErrorText()));
     qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
-    com = std::make_unique<TStringCom>();
+    com = std::make_unique<SerialLink>();
     lines.clear();
     com->OnLine = [this](const QByteArray& line) { lines << line; };
   }
@@ -69,7 +69,7 @@ class TStringComTest : public QObject {
     QTRY_COMPARE(lines, expected);
     QTest::qWait(60);
     QCOMPARE(lines, expected);
-    QCOMPARE(com->LineBuffer, left);
+    QCOMPARE(com->LineBuffer(), left);
   }
 
   void unfinishedLineWaitsAcrossCloseAndOpen() {
@@ -152,7 +152,7 @@ class TStringComTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(sink.size(), flood.size(), 20000);
     writer.join();
     QCOMPARE(sink, flood);
-    QTRY_VERIFY(!com->LineBuffer.contains('\r'));
+    QTRY_VERIFY(!com->LineBuffer().contains('\r'));
     QCOMPARE(lines.size(), flood.count('\r'));
   }
 
@@ -165,14 +165,14 @@ class TStringComTest : public QObject {
     QFETCH(int, port);
     QVERIFY(!com->Open(static_cast<quint8>(port)));
     QVERIFY(!com->IsOpen());
-    const QString path = TStringCom::DevicePath(static_cast<quint8>(port));
+    const QString path = SerialLink::DevicePath(static_cast<quint8>(port));
     QVERIFY2(com->LastError().contains(path), qPrintable(com->LastError()));
     QVERIFY2(com->LastError().contains("No such file or directory"), qPrintable(com->LastError()));
   }
 
   void heldPortCannotBeOpenedTwice() {
     QVERIFY(com->Open(kPort));
-    TStringCom second;
+    SerialLink second;
     QVERIFY(!second.Open(kPort));
     QVERIFY(!second.IsOpen());
     QVERIFY2(second.LastError().contains(pty->LinkPath()), qPrintable(second.LastError()));
@@ -181,10 +181,10 @@ class TStringComTest : public QObject {
   }
 
   void comDirMapping() {
-    QCOMPARE(TStringCom::DevicePath(12), pty->ComDir() + "/COM12");
+    QCOMPARE(SerialLink::DevicePath(12), pty->ComDir() + "/COM12");
     qunsetenv("KESTREL_COM_DIR");
-    QCOMPARE(TStringCom::DevicePath(1), QString("/dev/ttyS0"));
-    QCOMPARE(TStringCom::DevicePath(5), QString("/dev/ttyS4"));
+    QCOMPARE(SerialLink::DevicePath(1), QString("/dev/ttyS0"));
+    QCOMPARE(SerialLink::DevicePath(5), QString("/dev/ttyS4"));
   }
 
   void baudAppliesOnlyWhileOpen() {
@@ -239,11 +239,11 @@ class TStringComTest : public QObject {
     com->OnLine = nullptr;
     QVERIFY(com->Open(kPort));
     WriteMaster(*pty, "gone\rkept");
-    QTRY_COMPARE(com->LineBuffer, QByteArray("kept"));
+    QTRY_COMPARE(com->LineBuffer(), QByteArray("kept"));
   }
 
-  void destroyingANeverOpenedLinkIsHarmless() { TStringCom idle; }
+  void destroyingANeverOpenedLinkIsHarmless() { SerialLink idle; }
 };
 
-QTEST_GUILESS_MAIN(TStringComTest)
-#include "tst_TStringCom.moc"
+QTEST_GUILESS_MAIN(SerialLinkTest)
+#include "tst_SerialLink.moc"

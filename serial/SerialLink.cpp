@@ -1,4 +1,4 @@
-#include "TStringCom.h"
+#include "SerialLink.h"
 
 #include <QSerialPort>
 
@@ -11,25 +11,25 @@ constexpr int kReadMax = 255;
 constexpr auto kReadGap = std::chrono::milliseconds(5);
 }  // namespace
 
-TStringCom::TStringCom() {
-  Timer.setInterval(kPollMs);
-  Timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(); });
+SerialLink::SerialLink() {
+  m_timer.setInterval(kPollMs);
+  m_timer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
 }
 
-TStringCom::~TStringCom() { Close(); }
+SerialLink::~SerialLink() { Close(); }
 
-QString TStringCom::DevicePath(quint8 PortNumber) {
+QString SerialLink::DevicePath(quint8 portNumber) {
   const QByteArray dir = qgetenv("KESTREL_COM_DIR");
-  if (!dir.isEmpty()) return QString::fromLocal8Bit(dir) + QStringLiteral("/COM%1").arg(PortNumber);
+  if (!dir.isEmpty()) return QString::fromLocal8Bit(dir) + QStringLiteral("/COM%1").arg(portNumber);
   // COM0 names no device; an absolute path keeps it from resolving against the working folder.
-  if (PortNumber == 0) return QStringLiteral("/dev/COM0");
-  return QStringLiteral("/dev/ttyS%1").arg(PortNumber - 1);
+  if (portNumber == 0) return QStringLiteral("/dev/COM0");
+  return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
 }
 
-bool TStringCom::Open(quint8 PortNumber) {
+bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
-  const QString path = DevicePath(PortNumber);
+  const QString path = DevicePath(portNumber);
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(path);
   // A pseudo-terminal refuses framing changes once open, so the framing goes in first.
@@ -43,8 +43,9 @@ bool TStringCom::Open(quint8 PortNumber) {
     return false;
   }
   m_lastError.clear();
-  QObject::connect(port.get(), &QSerialPort::readyRead, &Timer, [this] { Collect(); });
-  QObject::connect(port.get(), &QSerialPort::errorOccurred, &Timer,
+  m_path = path;
+  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Collect(); });
+  QObject::connect(port.get(), &QSerialPort::errorOccurred, &m_timer,
                    [this](QSerialPort::SerialPortError error) {
                      // A vanished far end reports errors in a tight loop: stop at the first.
                      if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
@@ -57,14 +58,14 @@ bool TStringCom::Open(quint8 PortNumber) {
   return true;
 }
 
-void TStringCom::SetBaud(qint32 Rate) {
+void SerialLink::SetBaud(qint32 rate) {
   if (!IsOpen()) return;
-  m_port->setBaudRate(Rate);
+  m_port->setBaudRate(rate);
 }
 
-void TStringCom::Close() {
+void SerialLink::Close() {
   if (!IsOpen()) return;
-  Timer.stop();
+  m_timer.stop();
   // Bytes already received belong to the line buffer even though their read never finished.
   Collect();
   if (!m_arrived.isEmpty()) Deliver(std::exchange(m_arrived, {}));
@@ -72,16 +73,16 @@ void TStringCom::Close() {
   m_port.reset();
 }
 
-void TStringCom::SendLine(const QByteArray& Text) { Send(Text + '\r'); }
+void SerialLink::SendLine(const QByteArray& text) { Send(text + '\r'); }
 
-void TStringCom::Send(const QByteArray& Text) {
-  if (!IsOpen() || Text.isEmpty()) return;
-  m_port->write(Text);
+void SerialLink::Send(const QByteArray& text) {
+  if (!IsOpen() || text.isEmpty()) return;
+  m_port->write(text);
 }
 
-bool TStringCom::IsOpen() const { return Timer.isActive(); }
+bool SerialLink::IsOpen() const { return m_timer.isActive(); }
 
-void TStringCom::Collect() {
+void SerialLink::Collect() {
   if (!m_port) return;
   const QByteArray bytes = m_port->readAll();
   if (bytes.isEmpty()) return;
@@ -89,7 +90,7 @@ void TStringCom::Collect() {
   m_lastArrival = std::chrono::steady_clock::now();
 }
 
-bool TStringCom::TakeFinishedRead(QByteArray& read) {
+bool SerialLink::TakeFinishedRead(QByteArray& read) {
   Collect();
   if (m_arrived.isEmpty()) return false;
   const bool full = m_arrived.size() >= kReadMax;
@@ -99,39 +100,39 @@ bool TStringCom::TakeFinishedRead(QByteArray& read) {
   return true;
 }
 
-void TStringCom::Deliver(const QByteArray& read) {
-  LineBuffer += read;
+void SerialLink::Deliver(const QByteArray& read) {
+  m_lineBuffer += read;
   if (RawSink) *RawSink += read;
 }
 
-void TStringCom::StartRead() {
-  Timer.stop();
+void SerialLink::StartRead() {
+  m_timer.stop();
   QByteArray read;
   while (TakeFinishedRead(read)) Deliver(read);
-  Timer.start();
+  m_timer.start();
 }
 
-void TStringCom::Poll() {
+void SerialLink::Poll() {
   QByteArray read;
   if (TakeFinishedRead(read)) {
     Deliver(read);
     StartRead();
     return;
   }
-  if (InPoll) return;
-  InPoll = true;
+  if (m_inPoll) return;
+  m_inPoll = true;
   struct ClearInPoll {
     bool& flag;
     ~ClearInPoll() { flag = false; }
-  } clear{InPoll};
-  for (qsizetype cr = LineBuffer.indexOf('\r'); cr >= 0; cr = LineBuffer.indexOf('\r')) {
+  } clear{m_inPoll};
+  for (qsizetype cr = m_lineBuffer.indexOf('\r'); cr >= 0; cr = m_lineBuffer.indexOf('\r')) {
     // The line leaves the buffer only once its handler has returned.
-    if (OnLine) OnLine(LineBuffer.left(cr));
-    LineBuffer.remove(0, cr + 1);
+    if (OnLine) OnLine(m_lineBuffer.left(cr));
+    m_lineBuffer.remove(0, cr + 1);
   }
 }
 
-void TStringCom::Tick() {
+void SerialLink::Tick() {
   try {
     Poll();
   } catch (const std::exception& e) {
@@ -141,7 +142,10 @@ void TStringCom::Tick() {
   }
 }
 
-void TStringCom::Stop() {
-  Timer.stop();
-  if (m_port) m_port->close();
+void SerialLink::Stop() {
+  if (!IsOpen()) return;
+  m_timer.stop();
+  const QString reason = QStringLiteral("%1: %2").arg(m_path, m_port->errorString());
+  m_port->close();
+  if (OnStopped) OnStopped(reason);
 }

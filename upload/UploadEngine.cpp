@@ -59,8 +59,10 @@ template <typename Condition>
 void UploadEngine::Wait(quint32 limit, Condition done) {
   m_run.WaitStart = TickCounter::Now();
   for (;;) {
+    // A condition that already holds needs one Pump that takes what is pending, not one that
+    // blocks for the next event.
     const quint32 elapsed = TickCounter::ElapsedSince(m_run.WaitStart);
-    m_wake.start(static_cast<int>(elapsed > limit ? 0 : limit - elapsed + 1));
+    m_wake.start(done() || elapsed > limit ? 0 : static_cast<int>(limit - elapsed + 1));
     m_run.Pump();
     if (done()) break;
     if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;

@@ -245,10 +245,16 @@ void MainForm::FileButtonClick() {
                          QStringLiteral("All Files (*.*) (*)")});
   if (!m_lastFilter.isEmpty()) dialog.selectNameFilter(m_lastFilter);
   if (!m_lastFile.isEmpty()) dialog.selectFile(m_lastFile);
+  QString chosen = m_lastFile;
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    m_lastFile = dialog.selectedFiles().constFirst();
+    chosen = dialog.selectedFiles().constFirst();
     m_lastFilter = dialog.selectedNameFilter();
   }
+  ChooseFile(chosen);
+}
+
+void MainForm::ChooseFile(const QString& path) {
+  m_lastFile = path;
   if (!m_lastFile.isEmpty()) {
     ui->PathPanel->setText(m_lastFile);
     SetBold(ui->FileButton, false);

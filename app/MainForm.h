@@ -34,6 +34,8 @@ class MainForm : public QWidget, public UploadView {
   SerialLink& Com() { return *m_com; }
   Console& TheConsole() { return *m_console; }
   FirmwareUploader& Uploader() { return *m_uploader; }
+  // Takes path as the file dialog's choice (an empty path: none chosen).
+  void ChooseFile(const QString& path);
 
   // UploadView
   bool DetailsVisible() const override;

@@ -1,0 +1,135 @@
+#include "CliCommandLine.h"
+
+#include "ScanInt.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const QCommandLineOption kPort(QStringLiteral("port"),
+                               QStringLiteral("COM port number n (0-255) to program; repeat it, "
+                                              "or give a list (5,6,7), to program several Pods "
+                                              "at once, one process per port."),
+                               QStringLiteral("n"));
+const QCommandLineOption kBaud(QStringLiteral("baud"),
+                               QStringLiteral("Baud rate of the line (default 9600)."),
+                               QStringLiteral("rate"));
+const QCommandLineOption kLog(QStringLiteral("log"),
+                              QStringLiteral("Write the run's traffic to file, Sent and Received "
+                                             "side by side; with several ports one file each, "
+                                             "named file-COM<n>."),
+                              QStringLiteral("file"));
+const QCommandLineOption kJson(QStringLiteral("json"),
+                               QStringLiteral("Print one JSON object per run instead of the "
+                                              "outcome text and the summary."));
+
+constexpr char kDescription[] =
+    "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
+    "and wire traffic as the Kestrel window, or checks a firmware file without a Pod.\n"
+    "\n"
+    "  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
+    "  kestrel-cli check FILE\n"
+    "\n"
+    "Port n is the device $KESTREL_COM_DIR/COM<n> when KESTREL_COM_DIR is set, otherwise\n"
+    "/dev/ttyS<n-1>. Progress goes to standard error: two bars on a terminal, otherwise a line\n"
+    "for every 10 %. The outcome's caption and text go to standard output. Ctrl+C aborts every\n"
+    "run at its next record, as Abort Programming does; a second Ctrl+C ends at once.\n"
+    "\n"
+    "Exit status of program:\n"
+    "  0  Burned: the Pod burned the whole file\n"
+    "  1  several ports: at least one run did not end in Burned\n"
+    "  2  bad command line\n"
+    "  3  warning: the Pod burned, with a warning (Extra Commands)\n"
+    "  4  an error found by the program (Address Error, Abort, Fail To Program, ...)\n"
+    "  5  an error reported by the Pod (Pod Reported Error)\n"
+    "  6  the run ended by an error without an outcome (unreadable file, a field that does\n"
+    "     not convert, no end record)\n"
+    "  7  the port cannot be opened (Can't Connect)\n"
+    "Exit status of check: 0 when a run would send the whole file, 1 otherwise, 6 when the\n"
+    "file cannot be read.";
+
+void Configure(QCommandLineParser& parser) {
+  parser.setApplicationDescription(QString::fromLatin1(kDescription));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  parser.addOptions({kPort, kBaud, kLog, kJson});
+  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("program, or check."),
+                               QStringLiteral("program|check"));
+  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Intel HEX firmware file."),
+                               QStringLiteral("FILE"));
+}
+
+bool ReadPorts(const QStringList& values, QList<quint8>& ports, QString& error) {
+  for (const QString& value : values) {
+    for (const QString& text : value.split(QLatin1Char(','))) {
+      const ScanResult port = ScanInt(text.trimmed());
+      if (!port.IsValid() || port.Value < 0 || port.Value > 255) {
+        error = QStringLiteral("--port: expected a number from 0 to 255, found \"%1\"").arg(text);
+        return false;
+      }
+      if (ports.contains(quint8(port.Value))) {
+        error = QStringLiteral("--port: COM%1 is named twice").arg(port.Value);
+        return false;
+      }
+      ports << quint8(port.Value);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QString& error) {
+  QCommandLineParser parser;
+  Configure(parser);
+  if (!parser.parse(arguments)) {
+    error = parser.errorText();
+    return false;
+  }
+  line.Help = parser.isSet(QStringLiteral("help"));
+  line.Version = parser.isSet(QStringLiteral("version"));
+  if (line.Help || line.Version) return true;
+
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() != 2) {
+    error = QStringLiteral("expected a command (program or check) and one file");
+    return false;
+  }
+  line.File = positional[1];
+  line.Json = parser.isSet(kJson);
+  line.LogFile = parser.value(kLog);
+  if (positional[0] == QLatin1String("check")) {
+    line.Action = Command::Check;
+    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) || line.Json) {
+      error = QStringLiteral("check takes no options, only the file");
+      return false;
+    }
+    return true;
+  }
+  if (positional[0] != QLatin1String("program")) {
+    error = QStringLiteral("unknown command \"%1\" (program or check)").arg(positional[0]);
+    return false;
+  }
+  line.Action = Command::Program;
+  if (!ReadPorts(parser.values(kPort), line.Ports, error)) return false;
+  if (line.Ports.isEmpty()) {
+    error = QStringLiteral("program needs at least one --port");
+    return false;
+  }
+  if (parser.isSet(kBaud)) {
+    const ScanResult baud = ScanInt(parser.value(kBaud));
+    if (!baud.IsValid() || baud.Value <= 0) {
+      error =
+          QStringLiteral("--baud: expected a positive rate, found \"%1\"").arg(parser.value(kBaud));
+      return false;
+    }
+    line.Baud = baud.Value;
+  }
+  return true;
+}
+
+QString CliCommandLine::HelpText() {
+  QCommandLineParser parser;
+  Configure(parser);
+  return parser.helpText();
+}

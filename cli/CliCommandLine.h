@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// kestrel-cli's command line, read by QCommandLineParser.
+struct CliCommandLine {
+  enum class Command { Program, Check };
+
+  Command Action = Command::Program;
+  QString File;
+  QList<quint8> Ports;
+  qint32 Baud = 9600;
+  QString LogFile;
+  bool Json = false;
+  bool Help = false;
+  bool Version = false;
+
+  // False with error for a command line that asks for nothing sound.
+  static bool Read(const QStringList& arguments, CliCommandLine& line, QString& error);
+  // The --help text, exit statuses included.
+  static QString HelpText();
+};

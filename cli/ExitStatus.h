@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QtGlobal>
+
+// kestrel-cli's exit statuses, as the README and --help list them.
+enum class ExitStatus : int {
+  Burned = 0,
+  SomeNotBurned = 1,  // several ports: at least one run did not end in Burned
+  Usage = 2,          // a bad command line, or a log file that cannot be written
+  Warning = 3,        // the Pod burned, with a warning (Extra Commands)
+  ProgramError = 4,   // an error found by the program (Address Error, Abort, ...)
+  PodError = 5,       // an error reported by the Pod
+  NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
+  PortNotOpened = 7,
+};
+
+// The status of a run that reached its outcome.
+ExitStatus StatusForOutcome(quint8 kind, quint8 code);

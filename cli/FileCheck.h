@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// What kestrel-cli check finds in a firmware file: the file prepared as a run prepares it, and
+// every field a run would convert, without a Pod.
+struct FileCheck {
+  // Where something is: the record line (1-based, counting only the lines that begin with ':')
+  // and the 1-based column; 0 for the file as a whole.
+  struct Finding {
+    qsizetype Line = 0;
+    int Column = 0;
+    QString Text;
+  };
+
+  QList<Finding> Findings;
+  qsizetype RecordLines = 0;
+  // Of the data records before the end record, those whose fields all convert.
+  qsizetype DataBytes = 0;
+  std::optional<quint16> LowestAddress;
+  std::optional<quint16> HighestAddress;
+  bool Overlap = false;
+  quint16 Sum = 0;  // the 16-bit sum the Pod is expected to answer after the end record
+
+  // A run would send the whole file: nothing found.
+  bool WholeFileSent() const { return Findings.isEmpty(); }
+
+  // Throws UploadError when the file cannot be read, as a run does.
+  static FileCheck Of(const QString& FileName);
+};

@@ -1,0 +1,79 @@
+#include "ProgramRun.h"
+
+#include "OutcomeLookup.h"
+#include "Progress.h"
+#include "TrimmedOfControls.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The window's titles for what is not an outcome box.
+constexpr char kCantConnect[] = "Can't Connect";
+constexpr char kErrorReport[] = "Kestrel";
+
+void Pump() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
+ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
+    : m_options(options),
+      m_progress(progress),
+      m_console(m_com, m_log.Sent(), m_log.Received()),
+      m_view(progress, options.Details),
+      m_uploader(m_com, m_console, m_view) {
+  m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
+  m_com.OnStopped = [](const QString& reason) {
+    std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
+  };
+}
+
+RunResult ProgramRun::Run() {
+  RunResult result;
+  result.File = m_options.File;
+  result.Port = m_options.Port;
+  if (!m_com.Open(m_options.Port)) {
+    result.Status = ExitStatus::PortNotOpened;
+    result.Caption = QLatin1String(kCantConnect);
+    result.Text = TrimmedOfControls(QStringLiteral("Failed to connect: ") + m_com.LastError());
+    return result;
+  }
+  m_com.SetBaud(m_options.Baud);
+  Upload(result);
+  // The closing ESC is still queued; it leaves while events run.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+  m_com.Close();
+  m_progress.Finish();
+  result.BytesSent = m_log.BytesSent();
+  if (!m_options.LogFile.isEmpty()) {
+    QString error;
+    if (!m_log.Write(m_options.LogFile, error))
+      std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(error));
+  }
+  return result;
+}
+
+void ProgramRun::Upload(RunResult& result) {
+  QElapsedTimer clock;
+  clock.start();
+  try {
+    m_uploader.UploadFirmware(m_options.File, Pump);
+  } catch (const std::exception& e) {
+    result.Caption = QLatin1String(kErrorReport);
+    result.Text = TrimmedOfControls(QString::fromLocal8Bit(e.what()));
+  }
+  result.Seconds = clock.elapsed() / 1000.0;
+  const auto& shown = m_view.Shown();
+  if (!shown) return;
+  result.Caption = shown->Caption;
+  result.Text = shown->Text;
+  result.Outcome = OutcomeOf(*shown, m_options.File);
+  result.Status = result.Outcome ? StatusForOutcome(result.Outcome->Kind, result.Outcome->Code)
+                                 : ExitStatus::ProgramError;
+}

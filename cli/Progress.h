@@ -1,0 +1,11 @@
+#pragma once
+
+// Where a run's two bars go. Positions are percentages, 0 to 100.
+class Progress {
+ public:
+  virtual ~Progress() = default;
+  virtual void Upload(int percent) = 0;
+  virtual void Burn(int percent) = 0;
+  // The run is over: whatever is still open on the output is closed.
+  virtual void Finish() = 0;
+};

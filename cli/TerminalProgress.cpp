@@ -1,0 +1,42 @@
+#include "TerminalProgress.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kWidth = 24;
+
+QByteArray Bar(const char* name, int percent) {
+  const int shown = std::max(percent, 0);
+  const int filled = shown * kWidth / 100;
+  return QByteArray(name) + " [" + QByteArray(filled, '#') + QByteArray(kWidth - filled, ' ') +
+         "] " + QByteArray::number(shown).rightJustified(3) + '%';
+}
+
+}  // namespace
+
+void TerminalProgress::Upload(int percent) {
+  if (percent == m_upload) return;
+  m_upload = percent;
+  Draw();
+}
+
+void TerminalProgress::Burn(int percent) {
+  if (percent == m_burn) return;
+  m_burn = percent;
+  Draw();
+}
+
+void TerminalProgress::Draw() {
+  const QByteArray line = '\r' + Bar("Upload", m_upload) + "  " + Bar("Burn", m_burn);
+  std::fputs(line.constData(), m_out);
+  std::fflush(m_out);
+  m_drawn = true;
+}
+
+void TerminalProgress::Finish() {
+  if (m_drawn) std::fputc('\n', m_out);
+  m_drawn = false;
+}

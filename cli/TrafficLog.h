@@ -1,0 +1,35 @@
+#pragma once
+
+#include "LineLog.h"
+
+#include <QByteArrayList>
+#include <QString>
+
+// The Sent and Received logs of a run, kept as the window's details area keeps them, and the
+// number of bytes the run sent, read from its echo.
+class TrafficLog {
+ public:
+  LineLog& Sent() { return m_sent; }
+  LineLog& Received() { return m_received; }
+  qint64 BytesSent() const { return m_sent.bytes; }
+
+  // Both logs side by side, one line pair per line: Sent, padded, " | ", Received. Control
+  // characters are written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>. False with error when
+  // the file cannot be written.
+  bool Write(const QString& path, QString& error) const;
+
+ private:
+  struct Lines : LineLog {
+    explicit Lines(bool countsSends) : countsSends(countsSends) {}
+    QByteArrayList lines{QByteArray()};
+    qint64 bytes = 0;
+    const bool countsSends;
+    int LineCount() const override { return int(lines.size()); }
+    void AppendLine(const QByteArray& line) override;
+    void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
+    void AppendToLastLine(const QByteArray& text) override;
+  };
+
+  Lines m_sent{true};
+  Lines m_received{false};
+};

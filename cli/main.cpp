@@ -1,0 +1,123 @@
+// kestrel-cli: scripted and parallel programming runs, and the file check, on the window's engine.
+
+#include "CheckReport.h"
+#include "CliCommandLine.h"
+#include "ExitStatus.h"
+#include "FileCheck.h"
+#include "InterruptSignal.h"
+#include "ParallelRun.h"
+#include "ProgramRun.h"
+#include "StepProgress.h"
+#include "SummaryTable.h"
+#include "Terminal.h"
+#include "TerminalProgress.h"
+#include "TrimmedOfControls.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+void Write(std::FILE* stream, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stream);
+  std::fflush(stream);
+}
+
+void WriteJson(const RunResult& result) {
+  Write(stdout,
+        QString::fromUtf8(QJsonDocument(result.ToJson()).toJson(QJsonDocument::Compact)) + '\n');
+}
+
+int Check(const CliCommandLine& line) {
+  try {
+    const FileCheck check = FileCheck::Of(line.File);
+    Write(stdout, CheckReport(check));
+    return check.WholeFileSent() ? 0 : 1;
+  } catch (const std::exception& e) {
+    Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
+    return int(ExitStatus::NoOutcome);
+  }
+}
+
+int ProgramOne(const CliCommandLine& line) {
+  std::unique_ptr<Progress> progress;
+  if (IsTerminal(stderr))
+    progress = std::make_unique<TerminalProgress>(stderr);
+  else
+    progress = std::make_unique<StepProgress>(stderr);
+  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile,
+                  line.Json || !line.LogFile.isEmpty()},
+                 *progress);
+  InterruptSignal interrupt;
+  QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&run] { run.Abort(); });
+  const RunResult result = run.Run();
+  if (line.Json)
+    WriteJson(result);
+  else
+    Write(result.Outcome ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
+  return int(result.Status);
+}
+
+int ProgramSeveral(const CliCommandLine& line) {
+  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File,
+                       {QStringLiteral("--baud"), QString::number(line.Baud)}, line.LogFile);
+  InterruptSignal interrupt;
+  QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&parallel] { parallel.Abort(); });
+  const QList<RunResult> results = parallel.Run();
+  bool allBurned = true;
+  for (const RunResult& result : results) {
+    allBurned = allBurned && result.Status == ExitStatus::Burned;
+    if (line.Json) WriteJson(result);
+  }
+  if (!line.Json) Write(stdout, SummaryTable(results));
+  return int(allBurned ? ExitStatus::Burned : ExitStatus::SomeNotBurned);
+}
+
+// The log is made before any port is touched, so that a name it cannot take is a usage error.
+bool LogWritable(const CliCommandLine& line, QString& error) {
+  if (line.LogFile.isEmpty()) return true;
+  QList<QString> names{line.LogFile};
+  if (line.Ports.size() > 1) {
+    names.clear();
+    for (const quint8 port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
+  }
+  for (const QString& name : names) {
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+      error = QStringLiteral("--log: cannot write \"%1\": %2").arg(name, file.errorString());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("kestrel-cli"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
+
+  CliCommandLine line;
+  QString error;
+  if (!CliCommandLine::Read(QCoreApplication::arguments(), line, error) ||
+      !LogWritable(line, error)) {
+    Write(stderr, QStringLiteral("kestrel-cli: %1\nTry 'kestrel-cli --help'.\n").arg(error));
+    return int(ExitStatus::Usage);
+  }
+  if (line.Help) {
+    Write(stdout, CliCommandLine::HelpText());
+    return 0;
+  }
+  if (line.Version) {
+    Write(stdout, QStringLiteral("kestrel-cli %1\n").arg(QCoreApplication::applicationVersion()));
+    return 0;
+  }
+  if (line.Action == CliCommandLine::Command::Check) return Check(line);
+  return line.Ports.size() == 1 ? ProgramOne(line) : ProgramSeveral(line);
+}

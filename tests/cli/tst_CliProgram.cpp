@@ -1,0 +1,278 @@
+// kestrel-cli program on one port, end to end against a simulated Pod on a pseudo-terminal.
+
+#include "CliBench.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QByteArray kData = ":0400000001020304F2";
+const QByteArray kEnd = ":00000001FF";
+const QByteArray kEsc = "\x1b";
+
+// A Pod that answers at once, takes whole lines and burns with one quick dot.
+PodBehaviour QuickPod() {
+  PodBehaviour pod;
+  pod.version.answer = "30";
+  pod.burn.dots = 1;
+  pod.burn.dotIntervalMs = 10;
+  return pod;
+}
+
+template <typename Change>
+PodBehaviour Quick(Change change) {
+  PodBehaviour pod = QuickPod();
+  change(pod);
+  return pod;
+}
+
+}  // namespace
+
+class CliProgramTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Every exit status, with the outcome's caption and text as the box shows them and the ESC
+  // that closes every run but a burned one.
+  void exitStatus_data() {
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<PodBehaviour>("pod");
+    QTest::addColumn<QStringList>("arguments");  // before the file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown");  // caption and text; %1 is the file
+    QTest::addColumn<bool>("escaped");
+    const QStringList com5{"program", "--port", "5"};
+    QTest::newRow("0 Burned") << QByteArrayList{kData, kEnd} << QuickPod() << com5 << 0
+                              << "Burn Successful\nFile \"%1\" burned successfully!\n"
+                              << false;
+    QTest::newRow("3 warning: Extra Commands")
+        << QByteArrayList{kData, kEnd, kData} << QuickPod() << com5 << 3
+        << "Extra Commands\nWarning - File \"%1\" contains commands after final command.\n"
+        << true;
+    QTest::newRow("4 program error: Checksum Error")
+        << QByteArrayList{kData, kEnd}
+        << Quick([](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; }) << com5 << 4
+        << "Checksum Error\nError - Pod returned bad checksum.\n"
+        << true;
+    QTest::newRow("4 program error: Bad Final Line")
+        << QByteArrayList{":020000040000FA", kEnd} << QuickPod() << com5 << 4
+        << "Bad Final Line\nError - File \"%1\" has a bad final line.\n"
+        << true;
+    QTest::newRow("5 Pod error") << QByteArrayList{kData, kEnd} << Quick([](PodBehaviour& p) {
+      p.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};
+    }) << com5 << 5 << "Pod Reported Error\nError - Pod reported error 3C.\n"
+                                 << true;
+    QTest::newRow("6 no outcome: a field that does not convert")
+        << QByteArrayList{":04000000010203GGF2", kEnd} << QuickPod() << com5 << 6 << "" << false;
+    QTest::newRow("7 port cannot be opened")
+        << QByteArrayList{kData, kEnd} << QuickPod() << QStringList{"program", "--port", "9"} << 7
+        << "" << false;
+    QTest::newRow("2 bad port number")
+        << QByteArrayList{kData, kEnd} << QuickPod() << QStringList{"program", "--port", "256"} << 2
+        << "" << false;
+    QTest::newRow("2 baud not a number")
+        << QByteArrayList{kData, kEnd} << QuickPod()
+        << QStringList{"program", "--port", "5", "--baud", "fast"} << 2 << "" << false;
+  }
+  void exitStatus() {
+    QFETCH(QByteArrayList, lines);
+    QFETCH(PodBehaviour, pod);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    QFETCH(bool, escaped);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, pod);
+    const QString file = bench.WriteFile("pod firmware.hex", lines);
+    const CliResult result = bench.Run(arguments << file);
+    QVERIFY2(result.status == status, result.err.constData());
+    if (!shown.isEmpty())
+      QCOMPARE(QString::fromLocal8Bit(result.out), shown.arg(file));
+    else
+      QVERIFY(result.out.isEmpty());
+    QCOMPARE(com5.Received().endsWith(kEsc), escaped);
+  }
+
+  // What the statuses without an outcome tell, on standard error.
+  void errorsWithoutOutcome_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unreadable file") << QStringList{"program", "--port", "5", "missing.hex"} << 6
+                                     << "Kestrel\nCannot read the file \"missing.hex\"";
+    QTest::newRow("no link") << QStringList{"program", "--port", "9", "missing.hex"} << 7
+                             << "Can't Connect\nFailed to connect: ";
+    QTest::newRow("unknown command")
+        << QStringList{"burn", "x.hex"} << 2 << "kestrel-cli: unknown command \"burn\"";
+    QTest::newRow("no port") << QStringList{"program", "x.hex"} << 2
+                             << "kestrel-cli: program needs at least one --port";
+    QTest::newRow("port twice") << QStringList{"program", "--port", "5,$5", "x.hex"} << 2
+                                << "kestrel-cli: --port: COM5 is named twice";
+  }
+  void errorsWithoutOutcome() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, expected);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const CliResult result = bench.Run(arguments);
+    QCOMPARE(result.status, status);
+    QVERIFY2(QString::fromLocal8Bit(result.err).startsWith(expected), result.err.constData());
+    QVERIFY(result.out.isEmpty());
+  }
+
+  // --json: one object with the run's facts; bytes sent are what reached the Pod.
+  void jsonReport_data() {
+    QTest::addColumn<PodBehaviour>("pod");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("status");
+    QTest::newRow("burned") << QuickPod() << "Burned" << 0 << 0 << 0;
+    QTest::newRow("byte mode, wrong echo address") << Quick([](PodBehaviour& p) {
+      p.version.answer = "2F";
+      p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
+    }) << "BadAddress" << 1 << 1 << 4;
+    QTest::newRow("Pod error 7F") << Quick([](PodBehaviour& p) {
+      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
+    }) << "PodError" << 2 << 0x7F << 5;
+  }
+  void jsonReport() {
+    QFETCH(PodBehaviour, pod);
+    QFETCH(QString, outcome);
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(int, status);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, pod);
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const CliResult result = bench.Run({"program", "--json", "--port", "5", file});
+    QCOMPARE(result.status, status);
+    QVERIFY(result.out.endsWith('\n'));
+    QCOMPARE(result.out.count('\n'), 1);
+    QJsonParseError error;
+    const QJsonObject run = QJsonDocument::fromJson(result.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(run.value("file").toString(), file);
+    QCOMPARE(run.value("port").toInt(), 5);
+    QCOMPARE(run.value("status").toInt(), status);
+    QCOMPARE(run.value("outcome").toString(), outcome);
+    QCOMPARE(run.value("kind").toInt(-1), kind);
+    QCOMPARE(run.value("code").toInt(-1), code);
+    QVERIFY(!run.value("caption").toString().isEmpty());
+    QVERIFY(!run.value("text").toString().isEmpty());
+    QVERIFY(run.value("seconds").toDouble() > 0);
+    QCOMPARE(run.value("bytes_sent").toInteger(), com5.Received().size());
+  }
+
+  void jsonWithoutOutcome() {
+    CliBench bench;
+    const CliResult result = bench.Run({"program", "--json", "--port", "9", "none.hex"});
+    QCOMPARE(result.status, 7);
+    const QJsonObject run = QJsonDocument::fromJson(result.out).object();
+    QVERIFY(run.value("outcome").isNull());
+    QVERIFY(run.value("kind").isNull());
+    QVERIFY(run.value("code").isNull());
+    QCOMPARE(run.value("caption").toString(), QString("Can't Connect"));
+    QVERIFY(run.value("text").toString().contains("COM9"));
+  }
+
+  // Away from a terminal the bars come as a line per tenth; the log holds the traffic side
+  // by side.
+  void progressLinesAndLog() {
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString log = bench.Folder() + "/traffic.log";
+    const CliResult result = bench.Run({"program", "--port", "5", "--log", log, file});
+    QCOMPARE(result.status, 0);
+    QByteArrayList expected;
+    for (int percent = 10; percent <= 100; percent += 10)
+      expected << "Upload " + QByteArray::number(percent) + '%';
+    for (int percent = 10; percent <= 100; percent += 10)
+      expected << "Burn " + QByteArray::number(percent) + '%';
+    QCOMPARE(result.err.trimmed().split('\n'), expected);
+
+    QFile traffic(log);
+    QVERIFY(traffic.open(QIODevice::ReadOnly));
+    const QByteArrayList lines = traffic.readAll().split('\n');
+    QVERIFY2(lines.first().startsWith("|V" + kData + "F2 "), lines.first().constData());
+    QVERIFY(lines.first().contains(" | "));
+    QByteArray sent;
+    for (const QByteArray& line : lines) sent += line.left(line.indexOf(" | ")).trimmed();
+    QVERIFY(sent.contains(kEnd));
+    QVERIFY(sent.contains("/0000"));
+    QVERIFY(com5.Received().contains(kEnd + "/0000\r"));
+  }
+
+  // Ctrl-C during the records: the run stops at its next record as Abort Programming does,
+  // with the ESC then and the one after the message.
+  void interruptAbortsAtTheNextRecord() {
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kEnd});
+    bool sent = false;
+    const CliResult result = bench.Run({"program", "--port", "5", file}, [&](QProcess& process) {
+      if (sent || !com5.Received().contains(':')) return;
+      sent = true;
+      ::kill(pid_t(process.processId()), SIGINT);
+    });
+    QVERIFY(sent);
+    QCOMPARE(result.status, 4);
+    QCOMPARE(result.out, QByteArray("Abort\nProgramming aborted.\n"));
+    QVERIFY(com5.Received().endsWith(kEsc + kEsc));
+    QVERIFY(!com5.Received().contains(kEnd));
+  }
+
+  // check: 0 when a run would send the whole file, 1 otherwise, 6 when it cannot be read.
+  void checkStatus_data() {
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<int>("status");
+    QTest::newRow("clean") << QByteArrayList{kData, kEnd} << 0;
+    QTest::newRow("extra line") << QByteArrayList{kData, kEnd, kData} << 1;
+    QTest::newRow("unreadable") << QByteArrayList{} << 6;
+  }
+  void checkStatus() {
+    QFETCH(QByteArrayList, lines);
+    QFETCH(int, status);
+    CliBench bench;
+    const QString file =
+        lines.isEmpty() ? bench.Folder() + "/missing.hex" : bench.WriteFile("a.hex", lines);
+    const CliResult result = bench.Run({"check", file});
+    QCOMPARE(result.status, status);
+    if (status == 0) QVERIFY(result.out.contains("Sum of the data bytes: 000A"));
+  }
+
+  // The sum that check reports is the one the simulated Pod adds up from what a run sends.
+  void checkSumMatchesThePod_data() {
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::newRow("small") << QByteArrayList{kData, kEnd};
+    QTest::newRow("wraps past FFFF")
+        << QByteArrayList{":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF0",
+                          ":10001000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFE0",
+                          ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11", kEnd};
+    QTest::newRow("lower case, overlapping")
+        << QByteArrayList{":02000000a0b0ae", ":02000100c0d06d", kEnd};
+  }
+  void checkSumMatchesThePod() {
+    QFETCH(QByteArrayList, lines);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", lines);
+    const CliResult check = bench.Run({"check", file});
+    const qsizetype at = check.out.indexOf("Sum of the data bytes: ");
+    QVERIFY(at >= 0);
+    const QByteArray sum = check.out.mid(at + 23, 4);
+    QCOMPARE(bench.Run({"program", "--port", "5", file}).status, 0);
+    QCOMPARE(sum,
+             QByteArray::number(com5.Protocol().DataSum(), 16).toUpper().rightJustified(4, '0'));
+  }
+};
+
+QTEST_MAIN(CliProgramTest)
+#include "tst_CliProgram.moc"

@@ -2,6 +2,7 @@
 
 #include "CliBench.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -70,12 +71,14 @@ class CliParallelTest : public QObject {
     QVERIFY(result.err.contains("COM7: Burn 100%\n"));
   }
 
+  // One JSON object per port, in the order of the ports, and one log each.
   void jsonObjectPerRun() {
     CliBench bench;
     bench.AddPod(5, QuickPod());
     const QString file = bench.WriteFile("a.hex", {kData, kEnd});
     // COM8 has no Pod: its run cannot open the port.
-    const CliResult result = bench.Run({"program", "--json", "--port", "5,8", file});
+    const CliResult result = bench.Run(
+        {"program", "--json", "--log", bench.Folder() + "/traffic.log", "--port", "5,8", file});
     QCOMPARE(result.status, 1);
     const QByteArrayList lines = result.out.trimmed().split('\n');
     QCOMPARE(lines.size(), 2);
@@ -86,6 +89,10 @@ class CliParallelTest : public QObject {
     QCOMPARE(com8.value("port").toInt(), 8);
     QCOMPARE(com8.value("status").toInt(), 7);
     QVERIFY(com8.value("outcome").isNull());
+    // A log per port, the port in its name.
+    QFile log(bench.Folder() + "/traffic-COM5.log");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains(kEnd));
   }
 
   // Ctrl-C while every Pod is receiving records: each run stops at its next record with its

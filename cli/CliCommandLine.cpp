@@ -86,7 +86,7 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     error = parser.errorText();
     return false;
   }
-  line.Help = parser.isSet(QStringLiteral("help"));
+  line.Help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
   line.Version = parser.isSet(QStringLiteral("version"));
   if (line.Help || line.Version) return true;
 

@@ -106,11 +106,11 @@ int main(int argc, char* argv[]) {
       kBaud, dataBytes);
   std::fflush(stdout);
   const Measure alone = Program(QStringLiteral("1"), file, comDir);
-  std::printf("  1 alone:     wall %7.2f s  CPU %6.3f s  status %d\n", alone.wall, alone.cpu,
+  std::printf("  1 alone:     wall %7.2f s  CPU %7.4f s  status %d\n", alone.wall, alone.cpu,
               alone.status);
   std::fflush(stdout);
   const Measure together = Program(ports.join(','), file, comDir);
-  std::printf("  %d at once:   wall %7.2f s  CPU %6.3f s (%6.3f s per run)  status %d\n", pods,
+  std::printf("  %d at once:   wall %7.2f s  CPU %7.4f s (%7.4f s per run)  status %d\n", pods,
               together.wall, together.cpu, together.cpu / pods, together.status);
   std::fputs(together.out.constData(), stdout);
 
@@ -118,8 +118,8 @@ int main(int argc, char* argv[]) {
   const double cpuRatio = together.cpu / pods / alone.cpu;
   std::printf("  wall ratio %.3f (goal <= 1.2): %s\n", wallRatio,
               wallRatio <= 1.2 ? "met" : "NOT met");
-  std::printf("  CPU per run against alone %.3f (goal <= 1.0): %s\n", cpuRatio,
-              cpuRatio <= 1.0 ? "met" : "NOT met");
+  std::printf("  CPU per run against alone %.4f, %+.1f ms (goal <= 1.0): %s\n", cpuRatio,
+              (together.cpu / pods - alone.cpu) * 1000, cpuRatio <= 1.0 ? "met" : "NOT met");
 
   for (const auto& pod : simulators) {
     pod->terminate();

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs what a fresh Debian 12 machine lacks to build and test Kestrel, then configures and
-# builds it in build/. Sourced by demo.sh and test.sh; safe to run again.
+# builds it in build/. Run by demo.sh and test.sh; safe to run again.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra help2man desktop-file-utils"

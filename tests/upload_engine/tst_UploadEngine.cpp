@@ -12,7 +12,7 @@
 #include "UploadView.h"
 
 #include <QTest>
-
+#include <QTimer>
 
 namespace {
 
@@ -196,6 +196,27 @@ class UploadEngineTest : public QObject {
   void waitWhoseConditionHoldsPumpsOnce() {
     run.Reply = "x";
     engine->WaitForReply(10000);
+    QCOMPARE(pumps, 1);
+  }
+
+  // The window's Pump blocks until the next event. With the link stopped nothing else wakes it,
+  // so only the wake timer can: a wait whose condition already holds must set it to fire at once,
+  // not at the limit.
+  void waitWhoseConditionHoldsDoesNotBlockItsPump() {
+    com->Close();
+    QCoreApplication::processEvents();  // what the close left pending would wake the Pump
+    run.Reply = "x";
+    run.Pump = [this] {
+      ++pumps;
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] { watchdogFired = true; });
+    watchdog.start(5000);
+    engine->WaitForReply(10000);
+    QVERIFY2(!watchdogFired, "the Pump slept until the watchdog woke it");
     QCOMPARE(pumps, 1);
   }
 

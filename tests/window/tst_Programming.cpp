@@ -7,9 +7,12 @@
 #include "WindowFixture.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -349,6 +352,50 @@ class ProgrammingTest : public QObject {
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes.last(), QString("Abort|Programming aborted.|information"));
     QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+  }
+
+  // The Pod sends its dots and DONE in one burst and goes away: every turn of the burn finds its
+  // reply already there, and with the link stopped no event comes to end a Pump that blocks.
+  // The closer's polling would be such an event, so it is away from the burn command until the
+  // box comes up; a watchdog ends the wait for a run that oversleeps.
+  void aVanishedPodsBurstEndsTheRunWithoutWaiting() {
+    pod->SetBehaviour(PodWith([](PodBehaviour& pod) {
+      pod.burn.dots = 8;
+      pod.burn.dotIntervalMs = 0;
+      pod.burn.end = "DONE\r";
+    }));
+    const QString path = WriteFile(kFile);
+    Connect(path);
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this] {
+      if (pod->Received().endsWith(kBurn)) closer.reset();
+    });
+    // The console takes the burst as a line a tick after the run has it in its reply.
+    connect(window->get<QPlainTextEdit>("ReceivedMemo"), &QPlainTextEdit::textChanged, this,
+            [this] {
+              if (!window->receivedLog().last().endsWith("DONE") || !pod) return;
+              pod.reset();
+              pty->HangUp();
+            });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool overslept = false;
+    connect(&watchdog, &QTimer::timeout, [&] {
+      overslept = true;
+      if (!closer) closer = std::make_unique<DialogCloser>();
+    });
+    watchdog.start(5000);
+    const QMetaObject::Connection boxUp =
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+          if (!closer) closer = std::make_unique<DialogCloser>();
+        });
+    const auto disconnectBoxUp = qScopeGuard([&] { disconnect(boxUp); });
+
+    window->click("DoProgramBtn");
+
+    QVERIFY2(!overslept, "the run slept in its burn turns after the Pod had gone");
+    QCOMPARE(closer->boxes.value(0),
+             QString("Burn Successful|File \"%1\" burned successfully!|information").arg(path));
+    QCOMPARE(window->get<QProgressBar>("BurnBar")->value(), 122);
   }
 
   void closingDuringARunWaitsForItsEnd() {

@@ -7,6 +7,8 @@
 #include "UploadRun.h"
 #include "UploadView.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // Detaches the reply text from the link however the run ends.
@@ -28,6 +30,9 @@ FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView
     : m_com(com), m_console(console), m_view(view) {}
 
 void FirmwareUploader::UploadFirmware(const QString& FileName, const std::function<void()>& Pump) {
+  // A press that this run did not see (during its checksum wait, its burn or its report) is
+  // dropped with it: it must not stop the next run minutes later.
+  const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });
   UploadRun run;
   run.FileName = FileName;
   run.Pump = Pump;

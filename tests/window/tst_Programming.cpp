@@ -338,7 +338,9 @@ class ProgrammingTest : public QObject {
     QCOMPARE(window->sentLog().size(), window->receivedLog().size());
   }
 
-  void abortDuringTheBurnStopsTheNextRun() {
+  // A press during the burn is never seen by its run, which burns on; it ends with that run and
+  // leaves the next one alone.
+  void abortTheRunDidNotSeeIsDroppedWithIt() {
     Connect(WriteFile(kFile));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.endsWith('\r') && pod->Received().endsWith(kBurn)) window->click("StopProgramBtn");
@@ -346,12 +348,13 @@ class ProgrammingTest : public QObject {
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes.size(), 1);
     QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
-    QVERIFY(window->form().Uploader().AbortRequested);
+    QVERIFY(!window->form().Uploader().AbortRequested);
     pod->ClearTranscript();
     pod->disconnect(this);
     window->click("DoProgramBtn");
-    QCOMPARE(closer->boxes.last(), QString("Abort|Programming aborted.|information"));
-    QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+    QCOMPARE(closer->boxes.size(), 2);
+    QVERIFY(closer->boxes.last().startsWith("Burn Successful|"));
+    QTRY_COMPARE(pod->Received(), "|V" + kByteRecord + kEnd + kBurn);
   }
 
   // The Pod sends its dots and DONE in one burst and goes away: every turn of the burn finds its

@@ -7,8 +7,8 @@
 
 class PodOutput;
 
-// The Pod's side of the console and of the programming dialogue (Parts 1.2, 1.3, 2.3), as a
-// state machine fed one received character at a time. It keeps no clock: its replies, and the
+// The Pod's side of the console and of the programming dialogue, as Kestrel talks to the Pod
+// and relies on it to answer, in a state machine fed one received character at a time. It keeps no clock: its replies, and the
 // silences between the burn's dots, go to a PodOutput.
 //
 // Console mode: text up to CR is a command line ("H", "V", "?", "PROGRAM=", a lone CR), "|"

@@ -24,6 +24,15 @@ void AdviseHugePages(const void* data, size_t size) {
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+constexpr QByteArrayView kByteOrderMark{"\xEF\xBB\xBF"};
+
+// Blanks or tabs, then ':': a record line that would otherwise go unnoticed.
+bool IsIndentedRecord(const char* line, const char* lineEnd) {
+  const char* const first =
+      std::find_if(line, lineEnd, [](char c) { return c != ' ' && c != '\t'; });
+  return first != line && first != lineEnd && *first == ':';
+}
+
 [[noreturn]] void CannotRead(const QString& fileName, const QString& reason) {
   throw UploadError(
       QStringLiteral("Cannot read the file \"%1\": %2").arg(fileName, reason).toStdString());
@@ -55,39 +64,51 @@ FirmwareFile FirmwareFile::Load(const QString& FileName) {
 }
 
 FirmwareFile::FirmwareFile(const QString& FileName, QByteArray text)
-    : m_fileName(FileName), m_text(std::move(text)) {
-  const qsizetype nul = m_text.indexOf('\0');  // a NUL ends the text
-  const char* const begin = m_text.constData();
-  const char* const end = begin + (nul < 0 ? m_text.size() : nul);
+    : m_fileName(FileName), m_text(std::move(text)), m_nulOffset(m_text.indexOf('\0')) {
+  const char* const end = m_text.constData() + (m_nulOffset < 0 ? m_text.size() : m_nulOffset);
+  const char* begin = m_text.constData();
+  if (QByteArrayView(begin, end).startsWith(kByteOrderMark)) begin += kByteOrderMark.size();
   // At most one record line per ':'. One reservation spares the copies and page faults of a
   // growing index; what an over-estimate leaves untouched costs no memory.
   m_records.reserve(size_t(std::count(begin, end, ':')));
   AdviseHugePages(m_records.data(), m_records.capacity() * sizeof(Span));
 
-  // A line begins at the start of the text or after a CR or LF. Whether CR LF counts as one end
-  // or two only decides where empty lines lie, and those go with every line that does not
-  // begin with ':'.
   const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
   quint32 total = 0;  // 32 bits, wrapping like the measure it becomes
-  for (const char* line = begin; line != end;) {
+  qint32 fileLine = 1;
+  for (const char* line = begin; line != end; ++fileLine) {
     const char* const lineEnd = std::find_if(line, end, isLineEnd);
     if (*line == ':') {
-      m_records.push_back({line - begin, lineEnd - line});
+      m_records.push_back({line - m_text.constData(), lineEnd - line, fileLine});
       total += quint32(lineEnd - line) + 1;
+    } else if (IsIndentedRecord(line, lineEnd)) {
+      throw UploadError(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
+                                       "record line must begin with \":\". Nothing was sent to "
+                                       "the Pod.")
+                            .arg(fileLine)
+                            .arg(m_fileName)
+                            .toStdString());
     }
-    line = lineEnd == end ? end : lineEnd + 1;
+    if (lineEnd == end) break;
+    const bool crLf = *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n';
+    line = lineEnd + (crLf ? 2 : 1);
   }
   m_totalChars = qint32(total);
 }
 
 QByteArrayView FirmwareFile::Line(qsizetype index) const {
   if (index < 0 || index >= Count())
-    throw UploadError(
-        QStringLiteral("The file \"%1\" ends after %2 record lines without the end record %3.")
-            .arg(m_fileName)
-            .arg(Count())
-            .arg(QString::fromLatin1(EndRecord))
-            .toStdString());
+    throw UploadError(QStringLiteral("The file \"%1\" ends after line %2 without the end record "
+                                     "%3: the Pod has the data but was not asked to burn it.")
+                          .arg(m_fileName,
+                               QString::number(Count() == 0 ? 0 : m_records.back().fileLine),
+                               QString::fromLatin1(EndRecord))
+                          .toStdString());
   const Span& span = m_records[size_t(index)];
   return QByteArrayView(m_text).sliced(span.offset, span.length);
+}
+
+bool FirmwareFile::EndsAtNul(qsizetype index) const {
+  const Span& span = m_records[size_t(index)];
+  return span.offset + span.length == m_nulOffset;
 }

@@ -1,5 +1,6 @@
 #include "FirmwareUploader.h"
 
+#include "CheckRecordLines.h"
 #include "OutcomeReport.h"
 #include "ProgrammingDialogue.h"
 #include "SerialLink.h"
@@ -44,6 +45,7 @@ void FirmwareUploader::UploadFirmware(const QString& FileName, const std::functi
   if (run.TotalChars == 0) {
     run.SetOutcome(1, 0);
   } else {
+    CheckRecordLines(*run.RecordLines);
     run.ShowDetails = m_view.DetailsVisible();
     engine.AddSent(0);
     engine.AddBurn(0);

@@ -9,12 +9,6 @@
 
 #include <cmath>
 
-namespace {
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-}  // namespace
-
 UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
     : m_run(run), m_com(com), m_console(console), m_view(view) {
   m_wake.setSingleShot(true);

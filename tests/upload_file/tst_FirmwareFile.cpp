@@ -66,10 +66,16 @@ class FirmwareFileTest : public QObject {
     QTest::newRow("CR") << kData1 + "\r" + kData2 + "\r" + kEnd + "\r" << program << programChars;
     QTest::newRow("mixed ends, none at the end")
         << kData1 + "\r" + kData2 + "\n" + kEnd << program << programChars;
-    QTest::newRow("blank, indented and comment lines vanish")
-        << "; build 17\r\nFirmware for the Pod\r\n\r\n   \r\n" + kData1 + "\r\n  " + kData2 +
-               "\r\n\t" + kData2 + "\r\n" + kEnd + "\r\n// end\r\n"
+    QTest::newRow("blank and comment lines vanish")
+        << "; build 17\r\nFirmware for the Pod\r\n\r\n   \r\n\t\r\n" + kData1 +
+               "\r\n 10 :" + kData2 + "\r\n" + kEnd + "\r\n// end\r\n"
         << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("a byte order mark before the first line")
+        << "\xEF\xBB\xBF" + kData1 + "\r\n" + kEnd << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("a byte order mark alone")
+        << QByteArray("\xEF\xBB\xBF") << QList<QByteArray>{} << 0;
+    QTest::newRow("a byte order mark further on is text")
+        << kData1 + "\r\n\xEF\xBB\xBF" + kEnd << QList<QByteArray>{kData1} << 44;
     QTest::newRow("LF CR leaves an empty line")
         << kData1 + "\n\r" + kData2 + "\n\r" + kEnd << program << programChars;
     QTest::newRow("CR CR leaves an empty line")
@@ -110,6 +116,47 @@ class FirmwareFileTest : public QObject {
     const FirmwareFile file = FirmwareFile::Load(Write(content));
     QCOMPARE(LinesOf(file), lines);
     QCOMPARE(file.TotalChars(), totalChars);
+  }
+
+  void recordLinesKnowTheirPlaceInTheFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<qint32>>("fileLines");
+    QTest::newRow("CR LF") << "; title\r\n" + kData1 + "\r\n\r\n" + kEnd << QList<qint32>{2, 4};
+    QTest::newRow("LF CR and CR CR leave an empty line between")
+        << kData1 + "\n\r" + kData2 + "\r\r" + kEnd << QList<qint32>{1, 3, 5};
+    QTest::newRow("CR, then CR LF") << kData1 + "\r\r\n" + kEnd << QList<qint32>{1, 3};
+    QTest::newRow("after a byte order mark")
+        << "\xEF\xBB\xBF" + kData1 + "\n" + kEnd << QList<qint32>{1, 2};
+  }
+  void recordLinesKnowTheirPlaceInTheFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<qint32>, fileLines);
+    const FirmwareFile file = FirmwareFile::Load(Write(content));
+    QList<qint32> seen;
+    for (qsizetype i = 0; i < file.Count(); ++i) seen << file.FileLine(i);
+    QCOMPARE(seen, fileLines);
+  }
+
+  // A record line that does not begin at the line's start would vanish with its record, and a
+  // run would burn the rest as if nothing were missing.
+  void indentedRecordLineIsRefusedByItsNumber_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("fileLine");
+    QTest::newRow("blanks") << kData1 + "\r\n  " + kData2 + "\r\n" + kEnd << 2;
+    QTest::newRow("a tab") << kData1 + "\r\n\r\n\t" + kData2 + "\r\n" + kEnd << 3;
+    QTest::newRow("blanks and tabs, CR only") << kData1 + "\r \t " + kData2 + "\r" + kEnd << 2;
+    QTest::newRow("after the end record") << kData1 + "\n" + kEnd + "\n\n :00" << 4;
+    QTest::newRow("the only record") << QByteArray(" :00000001FF") << 1;
+  }
+  void indentedRecordLineIsRefusedByItsNumber() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, fileLine);
+    const QString path = Write(content);
+    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+             QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a record line "
+                            "must begin with \":\". Nothing was sent to the Pod.")
+                 .arg(fileLine)
+                 .arg(path));
   }
 
   void askingPastTheLastLineThrows_data() {

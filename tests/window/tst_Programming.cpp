@@ -262,6 +262,9 @@ class ProgrammingTest : public QObject {
                "FB\r" +
                kEnd + kBurn
         << burned << 122;
+    QTest::newRow("a byte order mark before the first record")
+        << Pod() << "\xEF\xBB\xBF" + kFile << QByteArray() << "|V" + kByteRecord + kEnd + kBurn
+        << burned << 122;
     QTest::newRow("byte mode across FFFF") << Pod() << ":02FFFF00ABCD86\r\n" + kEnd << QByteArray()
                                            << ":02FFFF00"
                                               "AB"
@@ -308,6 +311,37 @@ class ProgrammingTest : public QObject {
     QTRY_COMPARE(pod->Received(), "|V" + kByteRecord);
     QTest::qWait(100);
     QCOMPARE(pod->Received(), "|V" + kByteRecord);  // no ESC after an error
+    CheckRestored();
+  }
+
+  // A file refused before the handshake: one error report naming the file and what is wrong
+  // where, no outcome, and nothing on the wire.
+  void refusedFileSendsNothing_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");  // %1 stands for the file's path
+    QTest::newRow("an indented record line")
+        << ":020100001234B7\r\n  :0201020056789F\r\n" + kEnd
+        << "Line 2 of \"%1\" has blanks or tabs before its \":\"; a record line must begin with "
+           "\":\". Nothing was sent to the Pod.";
+    QTest::newRow("a byte count that does not fit the line")
+        << ":010100001234B7\r\n" + kEnd
+        << "Line 1 of \"%1\" cannot be sent: column 14 holds \"B\" after the checksum, where a "
+           "record of 1 data bytes ends at column 13 (only blanks may follow). Nothing was sent "
+           "to the Pod.";
+    QTest::newRow("no hexadecimal digit in a later record")
+        << kFile.first(17) + ":02010200567G9F\r\n" + kEnd
+        << "Line 2 of \"%1\" cannot be sent: column 13 holds \"G\" where data byte 2 needs a "
+           "hexadecimal digit. Nothing was sent to the Pod.";
+  }
+  void refusedFileSendsNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    const QString path = WriteFile(content);
+    Connect(path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error.arg(path) + "|error"});
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), QByteArray());
     CheckRestored();
   }
 

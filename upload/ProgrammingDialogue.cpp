@@ -5,6 +5,7 @@
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
+#include "VisibleBytes.h"
 
 namespace {
 
@@ -44,6 +45,10 @@ ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, b
 void ProgrammingDialogue::Fail(quint8 kind, quint8 code) { m_run.SetOutcome(kind, code); }
 
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(kEscape); }
+
+QString ProgrammingDialogue::FileLine() const {
+  return QStringLiteral("line %1").arg(m_run.RecordLines->FileLine(m_run.LineIndex));
+}
 
 bool ProgrammingDialogue::ReplyIsPrompt() const { return Trimmed(m_run.Reply) == ">"; }
 
@@ -112,47 +117,52 @@ bool ProgrammingDialogue::JudgeVersion() {
   const qsizetype length = m_run.Reply.size();
   if (length < 2) return false;
   if (length == 2) {
-    if (HexToInt(m_run.Reply) >= 0x30) m_run.ByteMode = false;
+    const auto version = HexValue(m_run.Reply);
+    if (!version)
+      throw UploadError(QStringLiteral("The Pod answered the version query \"V\" with %1, where "
+                                       "its firmware version should be two hexadecimal digits.")
+                            .arg(VisibleBytes(m_run.Reply))
+                            .toStdString());
+    if (*version >= 0x30) m_run.ByteMode = false;
     return true;
   }
   if (m_run.Attempt == 1) return false;
-  qint32 version = 0;
-  try {
-    version = HexToInt(m_run.Reply.first(2));
-  } catch (const UploadError&) {
-    return false;
-  }
-  if (version > 0x30) m_run.ByteMode = false;
+  const auto version = HexValue(m_run.Reply.first(2));
+  if (!version) return false;
+  if (*version > 0x30) m_run.ByteMode = false;
   return true;
 }
 
 bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
   const int n = m_run.ByteCount;
+  const QString where = FileLine();
   m_run.Address = static_cast<quint16>(HexToInt(RecordField(line, 4, 4)));
   m_engine.SendChunk(line.first(std::min<qsizetype>(9, line.size())));
-  if (!m_engine.CheckQuiet()) return false;
+  if (!m_engine.CheckQuiet("the header of " + where)) return false;
   for (int k = 1; k <= n; ++k) {
     const auto value = static_cast<quint8>(HexToInt(RecordField(line, 2 * k + 8, 2)));
     m_engine.SendHexByte(value);
     m_run.Checksum += value;
-    if (!m_engine.CheckByteEcho()) return false;
+    if (!m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
+      return false;
     m_run.Reply.clear();
     ++m_run.Address;
   }
   m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
   m_engine.SendReturn();
-  return m_engine.CheckQuiet();
+  return m_engine.CheckQuiet("the checksum and CR of " + where);
 }
 
 bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
   const int n = m_run.ByteCount;
+  const QString where = FileLine();
   m_engine.SendChunk(line);
-  if (!m_engine.CheckQuiet()) return false;
+  if (!m_engine.CheckQuiet(where)) return false;
   for (int k = 1; k <= n; ++k)
     m_run.Checksum += static_cast<quint16>(HexToInt(RecordField(line, 2 * k + 8, 2)));
   m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
   m_engine.SendReturn();
-  return m_engine.CheckQuiet();
+  return m_engine.CheckQuiet("the repeated checksum and CR of " + where);
 }
 
 void ProgrammingDialogue::EndRecord(QByteArrayView line) {
@@ -162,7 +172,13 @@ void ProgrammingDialogue::EndRecord(QByteArrayView line) {
   const QByteArray& reply = m_run.Reply;
   if (reply.isEmpty()) return Fail(ProgramError, NoFinalChecksum);
   if (reply.size() <= 4 || reply.front() != '(') return Fail(ProgramError, Uninterpretable);
-  if (HexToInt(RecordField(reply, 2, 4)) != m_run.Checksum) return Fail(ProgramError, BadChecksum);
+  const auto checksum = HexValue(RecordField(reply, 2, 4));
+  if (!checksum)
+    throw UploadError(QStringLiteral("The Pod answered the end record with %1, where \"(\" should "
+                                     "be followed by its checksum in four hexadecimal digits.")
+                          .arg(VisibleBytes(reply))
+                          .toStdString());
+  if (*checksum != m_run.Checksum) return Fail(ProgramError, BadChecksum);
   m_engine.Pause(1000);
   m_run.Reply.clear();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 
 class UploadEngine;
 struct UploadRun;
@@ -22,6 +23,8 @@ class ProgrammingDialogue {
   void EndRecord(QByteArrayView line);
   void Burn();
   bool ReplyIsPrompt() const;
+  // Where the record in transfer stands in the file, for an error that names it.
+  QString FileLine() const;
   void Fail(quint8 kind, quint8 code);
   void Escape();
 

@@ -4,8 +4,10 @@
 #include "HexToInt.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
+#include "UploadError.h"
 #include "UploadRun.h"
 #include "UploadView.h"
+#include "VisibleBytes.h"
 
 #include <cmath>
 
@@ -80,16 +82,22 @@ void UploadEngine::Pause(quint32 limit) {
   Wait(limit, [] { return false; });
 }
 
-void UploadEngine::TakePodErrorCode() {
-  m_run.OutcomeKind = 2;
-  m_run.OutcomeCode = static_cast<quint8>(HexToInt(RecordField(m_run.Reply, 9, 2)));
+void UploadEngine::TakePodErrorCode(const QString& heard) {
+  const auto code = HexValue(RecordField(m_run.Reply, 9, 2));
+  if (!code)
+    throw UploadError(QStringLiteral("%1, which is no error report: characters 9 and 10 of a "
+                                     "report give its error code in hexadecimal.")
+                          .arg(heard)
+                          .toStdString());
+  m_run.SetOutcome(2, static_cast<quint8>(*code));
 }
 
-bool UploadEngine::CheckQuiet() {
+bool UploadEngine::CheckQuiet(const QString& after) {
   WaitForReply(200);
   if (m_run.Reply.isEmpty()) return true;
   Pause(100);  // the rest of the Pod's error report
-  TakePodErrorCode();
+  TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")
+                       .arg(after, VisibleBytes(m_run.Reply)));
   return false;
 }
 
@@ -101,7 +109,7 @@ bool UploadEngine::IsAddressEcho() const {
   return !IsHexDigit(reply[4]) && reply[4] != '\0';
 }
 
-bool UploadEngine::CheckByteEcho() {
+bool UploadEngine::CheckByteEcho(const QString& byte) {
   WaitForLength(5, 2500);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
@@ -109,7 +117,9 @@ bool UploadEngine::CheckByteEcho() {
     return false;
   }
   if (m_run.Reply.size() == 14) {
-    TakePodErrorCode();
+    const QString address = QStringLiteral("%1").arg(m_run.Address, 4, 16, QLatin1Char('0'));
+    TakePodErrorCode(QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
+                         .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));
     return false;
   }
   m_run.SetOutcome(1, 9);

@@ -357,6 +357,60 @@ class ProgrammingTest : public QObject {
     CheckRestored();
   }
 
+  // A reply that ends the run without an outcome: the report says what was being read and
+  // what came, and no ESC follows.
+  void podReplyThatEndsTheRunIsNamed_data() {
+    QTest::addColumn<PodBehaviour>("behaviour");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("error");
+    const QString noReport =
+        ", which is no error report: characters 9 and 10 of a report give its error code in "
+        "hexadecimal.";
+    QTest::newRow("a lone CR after a header") << PodWith([](PodBehaviour& pod) {
+      PodFault fault = Fault(FaultKind::ReportAfterHeader);
+      fault.text = "\r";
+      pod.records.faults = {fault};
+    }) << QByteArray("|V:02010000")
+                                              << "After the header of line 1 the Pod should stay "
+                                                 "silent, but it sent \"<0D>\"" +
+                                                     noReport;
+    QTest::newRow("a byte answered without a code")
+        << PodWith([](PodBehaviour& pod) {
+             PodFault fault = Fault(FaultKind::ByteReport, 1);
+             fault.text = "ERROR--XX-----";
+             pod.records.faults = {fault};
+           })
+        << QByteArray("|V:020100001234")
+        << "The Pod answered data byte 2 of line 1 with "
+           "\"ERROR--XX-----\", not the echo of its "
+           "address 0101" +
+               noReport;
+    QTest::newRow("a version that is no number")
+        << PodWith([](PodBehaviour& pod) { pod.version.answer = "V\r"; }) << QByteArray("|V")
+        << "The Pod answered the version query \"V\" with \"V<0D>\", where its firmware version "
+           "should be two hexadecimal digits.";
+    QTest::newRow("a checksum that is no number") << PodWith([](PodBehaviour& pod) {
+      pod.endRecord.answer = ChecksumAnswer::Malformed;
+      pod.endRecord.malformedText = "(00G6";
+    }) << "|V" + kByteRecord + kEnd
+                                                  << "The Pod answered the end record with "
+                                                     "\"(00G6\", where \"(\" should be followed by "
+                                                     "its checksum in four hexadecimal digits.";
+  }
+  void podReplyThatEndsTheRunIsNamed() {
+    QFETCH(PodBehaviour, behaviour);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, error);
+    pod->SetBehaviour(behaviour);
+    Connect(WriteFile(kFile));
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error + "|error"});
+    QTRY_COMPARE(pod->Received(), wire);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), wire);  // no ESC after an error
+    CheckRestored();
+  }
+
   void abortDuringTheVersionQueryStopsAtTheFirstRecord() {
     Connect(WriteFile(kFile));
     window->click("BtnDetails");

@@ -1,6 +1,7 @@
 #include "FirmwareUploader.h"
 
 #include "CheckRecordLines.h"
+#include "Outcome.h"
 #include "OutcomeReport.h"
 #include "ProgrammingDialogue.h"
 #include "SerialLink.h"
@@ -43,7 +44,7 @@ void FirmwareUploader::UploadFirmware(const QString& FileName, const std::functi
   run.RecordLines.emplace(FirmwareFile::Load(FileName));
   run.TotalChars = run.RecordLines->TotalChars();
   if (run.TotalChars == 0) {
-    run.SetOutcome(1, 0);
+    run.SetOutcome(Outcome::ProgramFound, Outcome::NoCommands);
   } else {
     CheckRecordLines(*run.RecordLines);
     run.ShowDetails = m_view.DetailsVisible();

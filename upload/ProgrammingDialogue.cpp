@@ -11,21 +11,6 @@ namespace {
 
 constexpr char kEscape[] = "\x1b";
 
-enum Code : quint8 {
-  BadAddress = 1,
-  BadChecksum = 2,
-  NoProgramMode = 3,
-  BadFinalLine = 4,
-  NoVersion = 5,
-  BurningStopped = 6,
-  BurningNotBegun = 7,
-  NoFinalChecksum = 8,
-  Uninterpretable = 9,
-  Aborted = 10,
-};
-constexpr quint8 ProgramError = 1;
-constexpr quint8 ExtraCommands = 1;
-
 // Leading and trailing blanks and control characters (codes 0 to 32) removed.
 QByteArrayView Trimmed(QByteArrayView text) {
   while (!text.isEmpty() && static_cast<uchar>(text.front()) <= 32) text = text.sliced(1);
@@ -42,7 +27,9 @@ bool StartsCaseless(const QByteArray& reply, QByteArrayView word) {
 ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested)
     : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
 
-void ProgrammingDialogue::Fail(quint8 kind, quint8 code) { m_run.SetOutcome(kind, code); }
+void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
+  m_run.SetOutcome(Outcome::ProgramFound, code);
+}
 
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(kEscape); }
 
@@ -59,7 +46,7 @@ void ProgrammingDialogue::Run() {
     if (m_abortRequested) {
       Escape();
       m_abortRequested = false;
-      Fail(ProgramError, Aborted);
+      Fail(Outcome::Aborted);
       return;
     }
     const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
@@ -98,7 +85,7 @@ bool ProgrammingDialogue::Handshake() {
   m_engine.SendChunk("|");
   m_engine.WaitForReply(10000);
   if (ReplyIsPrompt()) return true;
-  Fail(ProgramError, NoProgramMode);
+  Fail(Outcome::NoProgramMode);
   return false;
 }
 
@@ -109,7 +96,7 @@ bool ProgrammingDialogue::VersionQuery() {
     m_engine.WaitForLength(2, (m_run.Attempt + 2u) * 10000u);
     if (JudgeVersion()) return true;
   }
-  Fail(ProgramError, NoVersion);
+  Fail(Outcome::NoVersion);
   return false;
 }
 
@@ -166,19 +153,19 @@ bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
 }
 
 void ProgrammingDialogue::EndRecord(QByteArrayView line) {
-  if (line != FirmwareFile::EndRecord) return Fail(ProgramError, BadFinalLine);
+  if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
   m_engine.SendChunk(line);
   m_engine.WaitForLength(5, 20000);
   const QByteArray& reply = m_run.Reply;
-  if (reply.isEmpty()) return Fail(ProgramError, NoFinalChecksum);
-  if (reply.size() <= 4 || reply.front() != '(') return Fail(ProgramError, Uninterpretable);
+  if (reply.isEmpty()) return Fail(Outcome::NoFinalChecksum);
+  if (reply.size() <= 4 || reply.front() != '(') return Fail(Outcome::Uninterpretable);
   const auto checksum = HexValue(RecordField(reply, 2, 4));
   if (!checksum)
     throw UploadError(QStringLiteral("The Pod answered the end record with %1, where \"(\" should "
                                      "be followed by its checksum in four hexadecimal digits.")
                           .arg(VisibleBytes(reply))
                           .toStdString());
-  if (*checksum != m_run.Checksum) return Fail(ProgramError, BadChecksum);
+  if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
   m_engine.Pause(1000);
   m_run.Reply.clear();
 
@@ -187,7 +174,7 @@ void ProgrammingDialogue::EndRecord(QByteArrayView line) {
   m_engine.WaitForLength(11, 10000);
   if (!StartsCaseless(m_run.Reply, "PROGRAMMING")) {
     Escape();
-    return Fail(ProgramError, BurningNotBegun);
+    return Fail(Outcome::BurningNotBegun);
   }
   m_run.Reply.remove(0, 11);
   Burn();
@@ -198,7 +185,7 @@ void ProgrammingDialogue::Burn() {
     m_engine.WaitForReply(10000);
     if (m_run.Reply.isEmpty()) {
       Escape();
-      return Fail(ProgramError, BurningStopped);
+      return Fail(Outcome::BurningStopped);
     }
     if (m_run.Reply.front() != '.') break;
     m_engine.AddBurn(1);
@@ -207,9 +194,10 @@ void ProgrammingDialogue::Burn() {
   m_engine.WaitForLength(4, 10000);
   if (!StartsCaseless(m_run.Reply, "DONE")) {
     Escape();
-    return Fail(ProgramError, Uninterpretable);
+    return Fail(Outcome::Uninterpretable);
   }
   m_run.BurnTicks = 122;
   m_engine.AddBurn(0);
-  if (m_run.RecordLines->Count() > m_run.LineIndex + 1) Fail(0, ExtraCommands);
+  if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
+    m_run.SetOutcome(Outcome::Warning, Outcome::ExtraCommands);
 }

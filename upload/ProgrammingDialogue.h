@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArrayView>
 #include <QString>
 
@@ -25,7 +27,7 @@ class ProgrammingDialogue {
   bool ReplyIsPrompt() const;
   // Where the record in transfer stands in the file, for an error that names it.
   QString FileLine() const;
-  void Fail(quint8 kind, quint8 code);
+  void Fail(Outcome::ProgramCode code);
   void Escape();
 
   UploadRun& m_run;

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "HexToInt.h"
+#include "Outcome.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadError.h"
@@ -89,7 +90,7 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
                                      "report give its error code in hexadecimal.")
                           .arg(heard)
                           .toStdString());
-  m_run.SetOutcome(2, static_cast<quint8>(*code));
+  m_run.SetOutcome(Outcome::PodReported, static_cast<quint8>(*code));
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {
@@ -113,7 +114,7 @@ bool UploadEngine::CheckByteEcho(const QString& byte) {
   WaitForLength(5, 2500);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
-    m_run.SetOutcome(1, 1);
+    m_run.SetOutcome(Outcome::ProgramFound, Outcome::BadAddress);
     return false;
   }
   if (m_run.Reply.size() == 14) {
@@ -122,6 +123,6 @@ bool UploadEngine::CheckByteEcho(const QString& byte) {
                          .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));
     return false;
   }
-  m_run.SetOutcome(1, 9);
+  m_run.SetOutcome(Outcome::ProgramFound, Outcome::Uninterpretable);
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include "FirmwareFile.h"
 #include "HexToInt.h"
+#include "PodInterface.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -9,7 +10,8 @@
 
 namespace {
 
-constexpr char kEscape[] = "\x1b";
+// The burn bar's end, reached at "DONE" however many dots came.
+constexpr qint32 kFullBurn = 122;
 
 // Leading and trailing blanks and control characters (codes 0 to 32) removed.
 QByteArrayView Trimmed(QByteArrayView text) {
@@ -31,13 +33,15 @@ void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
   m_run.SetOutcome(Outcome::ProgramFound, code);
 }
 
-void ProgrammingDialogue::Escape() { m_engine.SendChunk(kEscape); }
+void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
 
 QString ProgrammingDialogue::FileLine() const {
   return QStringLiteral("line %1").arg(m_run.RecordLines->FileLine(m_run.LineIndex));
 }
 
-bool ProgrammingDialogue::ReplyIsPrompt() const { return Trimmed(m_run.Reply) == ">"; }
+bool ProgrammingDialogue::ReplyIsPrompt() const {
+  return Trimmed(m_run.Reply) == PodInterface::Prompt;
+}
 
 void ProgrammingDialogue::Run() {
   if (!Handshake() || !VersionQuery()) return;
@@ -63,27 +67,27 @@ void ProgrammingDialogue::Run() {
 }
 
 bool ProgrammingDialogue::Handshake() {
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
 
   Escape();
-  m_engine.Pause(1000);
+  m_engine.Pause(PodInterface::EscapePause);
   m_run.Reply.clear();
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
 
   m_engine.SendReturn();
-  m_engine.WaitWhileAwaiting(50000);
+  m_engine.WaitWhileAwaiting(PodInterface::LineLimit);
 
   // The answer to "PROGRAM=" stays in the reply, so any visible answer to it fails the check.
   m_run.Reply.clear();
-  m_engine.SendChunk("PROGRAM=");
+  m_engine.SendChunk(PodInterface::ProgramCommand);
   m_engine.SendReturn();
-  m_engine.Pause(200);
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.Pause(PodInterface::ProgramCommandPause);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
   Fail(Outcome::NoProgramMode);
   return false;
@@ -91,9 +95,10 @@ bool ProgrammingDialogue::Handshake() {
 
 bool ProgrammingDialogue::VersionQuery() {
   m_run.Reply.clear();
-  for (m_run.Attempt = 1; m_run.Attempt < 6; ++m_run.Attempt) {
-    m_engine.SendChunk("V");
-    m_engine.WaitForLength(2, (m_run.Attempt + 2u) * 10000u);
+  for (m_run.Attempt = 1; m_run.Attempt <= PodInterface::VersionAttempts; ++m_run.Attempt) {
+    m_engine.SendChunk(PodInterface::VersionQuery);
+    m_engine.WaitForLength(PodInterface::VersionLength,
+                           (m_run.Attempt + 2u) * PodInterface::VersionLimitStep);
     if (JudgeVersion()) return true;
   }
   Fail(Outcome::NoVersion);
@@ -102,21 +107,22 @@ bool ProgrammingDialogue::VersionQuery() {
 
 bool ProgrammingDialogue::JudgeVersion() {
   const qsizetype length = m_run.Reply.size();
-  if (length < 2) return false;
-  if (length == 2) {
+  if (length < PodInterface::VersionLength) return false;
+  if (length == PodInterface::VersionLength) {
     const auto version = HexValue(m_run.Reply);
     if (!version)
       throw UploadError(QStringLiteral("The Pod answered the version query \"V\" with %1, where "
                                        "its firmware version should be two hexadecimal digits.")
                             .arg(VisibleBytes(m_run.Reply))
                             .toStdString());
-    if (*version >= 0x30) m_run.ByteMode = false;
+    if (*version >= PodInterface::WholeLineVersion) m_run.ByteMode = false;
     return true;
   }
   if (m_run.Attempt == 1) return false;
-  const auto version = HexValue(m_run.Reply.first(2));
+  // A longer answer needs a version above the threshold: the threshold itself keeps bytes.
+  const auto version = HexValue(m_run.Reply.first(PodInterface::VersionLength));
   if (!version) return false;
-  if (*version > 0x30) m_run.ByteMode = false;
+  if (*version > PodInterface::WholeLineVersion) m_run.ByteMode = false;
   return true;
 }
 
@@ -155,10 +161,12 @@ bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
 void ProgrammingDialogue::EndRecord(QByteArrayView line) {
   if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
   m_engine.SendChunk(line);
-  m_engine.WaitForLength(5, 20000);
+  m_engine.WaitForLength(PodInterface::ChecksumAnswerLength, PodInterface::ChecksumLimit);
   const QByteArray& reply = m_run.Reply;
   if (reply.isEmpty()) return Fail(Outcome::NoFinalChecksum);
-  if (reply.size() <= 4 || reply.front() != '(') return Fail(Outcome::Uninterpretable);
+  if (reply.size() < PodInterface::ChecksumAnswerLength ||
+      reply.front() != PodInterface::ChecksumMark)
+    return Fail(Outcome::Uninterpretable);
   const auto checksum = HexValue(RecordField(reply, 2, 4));
   if (!checksum)
     throw UploadError(QStringLiteral("The Pod answered the end record with %1, where \"(\" should "
@@ -166,37 +174,37 @@ void ProgrammingDialogue::EndRecord(QByteArrayView line) {
                           .arg(VisibleBytes(reply))
                           .toStdString());
   if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
-  m_engine.Pause(1000);
+  m_engine.Pause(PodInterface::ChecksumPause);
   m_run.Reply.clear();
 
-  m_engine.SendChunk("/0000");
+  m_engine.SendChunk(PodInterface::BurnCommand);
   m_engine.SendReturn();
-  m_engine.WaitForLength(11, 10000);
-  if (!StartsCaseless(m_run.Reply, "PROGRAMMING")) {
+  m_engine.WaitForLength(PodInterface::BurnStarted.size(), PodInterface::BurnStartLimit);
+  if (!StartsCaseless(m_run.Reply, PodInterface::BurnStarted)) {
     Escape();
     return Fail(Outcome::BurningNotBegun);
   }
-  m_run.Reply.remove(0, 11);
+  m_run.Reply.remove(0, PodInterface::BurnStarted.size());
   Burn();
 }
 
 void ProgrammingDialogue::Burn() {
   for (;;) {
-    m_engine.WaitForReply(10000);
+    m_engine.WaitForReply(PodInterface::DotLimit);
     if (m_run.Reply.isEmpty()) {
       Escape();
       return Fail(Outcome::BurningStopped);
     }
-    if (m_run.Reply.front() != '.') break;
+    if (m_run.Reply.front() != PodInterface::BurnDot) break;
     m_engine.AddBurn(1);
     m_run.Reply.remove(0, 1);
   }
-  m_engine.WaitForLength(4, 10000);
-  if (!StartsCaseless(m_run.Reply, "DONE")) {
+  m_engine.WaitForLength(PodInterface::BurnDone.size(), PodInterface::DoneLimit);
+  if (!StartsCaseless(m_run.Reply, PodInterface::BurnDone)) {
     Escape();
     return Fail(Outcome::Uninterpretable);
   }
-  m_run.BurnTicks = 122;
+  m_run.BurnTicks = kFullBurn;
   m_engine.AddBurn(0);
   if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
     m_run.SetOutcome(Outcome::Warning, Outcome::ExtraCommands);

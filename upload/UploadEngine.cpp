@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "HexToInt.h"
 #include "Outcome.h"
+#include "PodInterface.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadError.h"
@@ -10,6 +11,7 @@
 #include "UploadView.h"
 #include "VisibleBytes.h"
 
+#include <algorithm>
 #include <cmath>
 
 UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
@@ -49,7 +51,7 @@ void UploadEngine::SendReturn() {
   if (m_run.ShowDetails) m_console.EchoReturn();
   m_run.SentChars += 1;
   m_console.AwaitingReply = true;
-  m_com.Send("\r");
+  m_com.Send(PodInterface::LineEnd.toByteArray());
 }
 
 template <typename Condition>
@@ -84,7 +86,7 @@ void UploadEngine::Pause(quint32 limit) {
 }
 
 void UploadEngine::TakePodErrorCode(const QString& heard) {
-  const auto code = HexValue(RecordField(m_run.Reply, 9, 2));
+  const auto code = HexValue(RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, 2));
   if (!code)
     throw UploadError(QStringLiteral("%1, which is no error report: characters 9 and 10 of a "
                                      "report give its error code in hexadecimal.")
@@ -94,9 +96,9 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {
-  WaitForReply(200);
+  WaitForReply(PodInterface::SilenceLimit);
   if (m_run.Reply.isEmpty()) return true;
-  Pause(100);  // the rest of the Pod's error report
+  Pause(PodInterface::ErrorReportRest);
   TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")
                        .arg(after, VisibleBytes(m_run.Reply)));
   return false;
@@ -104,20 +106,20 @@ bool UploadEngine::CheckQuiet(const QString& after) {
 
 bool UploadEngine::IsAddressEcho() const {
   const QByteArray& reply = m_run.Reply;
-  if (reply.size() < 5) return false;
-  for (int i = 0; i < 4; ++i)
-    if (!IsHexDigit(reply[i])) return false;
-  return !IsHexDigit(reply[4]) && reply[4] != '\0';
+  constexpr qsizetype digits = PodInterface::ByteEchoLength - 1;
+  if (reply.size() < PodInterface::ByteEchoLength) return false;
+  if (!std::all_of(reply.cbegin(), reply.cbegin() + digits, IsHexDigit)) return false;
+  return !IsHexDigit(reply[digits]) && reply[digits] != '\0';
 }
 
 bool UploadEngine::CheckByteEcho(const QString& byte) {
-  WaitForLength(5, 2500);
+  WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
     m_run.SetOutcome(Outcome::ProgramFound, Outcome::BadAddress);
     return false;
   }
-  if (m_run.Reply.size() == 14) {
+  if (m_run.Reply.size() == PodInterface::ByteErrorReportLength) {
     const QString address = QStringLiteral("%1").arg(m_run.Address, 4, 16, QLatin1Char('0'));
     TakePodErrorCode(QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
                          .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <limits>
 #include <vector>
 
 // A firmware file reduced to its record lines: the lines that begin with ':', unchanged and in
@@ -13,6 +14,9 @@
 class FirmwareFile {
  public:
   static constexpr QByteArrayView EndRecord{":00000001FF"};
+  // The largest file that is read. A full 16-bit address space takes under 200 KB as HEX text,
+  // so this is far above any real image, and it keeps a wrong choice from filling the memory.
+  static constexpr qint64 kSizeLimit = 64 * 1024 * 1024;
 
   // Reads the whole file; throws UploadError naming the file and the reason when it cannot,
   // and naming the line when a record line is indented (its record would be lost unseen).
@@ -32,11 +36,13 @@ class FirmwareFile {
   bool EndsAtNul(qsizetype index) const;
 
  private:
+  // 32 bits reach across any file within the size limit, and keep the index small.
   struct Span {
-    qsizetype offset;
-    qsizetype length;
+    quint32 offset;
+    quint32 length;
     qint32 fileLine;
   };
+  static_assert(kSizeLimit <= std::numeric_limits<quint32>::max());
 
   FirmwareFile(const QString& FileName, QByteArray text);
 

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -178,22 +179,45 @@ class FirmwareFileTest : public QObject {
     QCOMPARE(held->Line(1), kEnd);
   }
 
+  // Refused before anything is read, and without waiting: opening a FIFO that nobody writes
+  // must not hang, and a device or a huge file must not fill the memory.
   void unreadableFileThrowsNamingIt_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing.hex"
                              << "No such file or directory";
     QTest::newRow("a folder") << "folder.hex"
-                              << "is a directory";
+                              << "it is a directory, not a file";
+    QTest::newRow("a FIFO") << "fifo.hex"
+                            << "it is a FIFO (a named pipe), not a regular file";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "it is a device, not a regular file";
+    QTest::newRow("larger than the limit")
+        << "huge.hex"
+        << "it holds 67108865 bytes, more than the 64 MiB that a firmware file may have";
   }
   void unreadableFileThrowsNamingIt() {
-    QFETCH(QString, name);
+    QFETCH(QString, path);
     QFETCH(QString, reason);
     QVERIFY(QDir(dir.path()).mkpath("folder.hex"));
-    const QString path = dir.filePath(name);
-    const QString text = ErrorText([&] { FirmwareFile::Load(path); });
-    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
-    QVERIFY2(text.contains(reason), qPrintable(text));
+    const QString fifo = dir.filePath("fifo.hex");
+    QVERIFY(QFile::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QFile huge(dir.filePath("huge.hex"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(FirmwareFile::kSizeLimit + 1));
+    huge.close();
+    if (QDir::isRelativePath(path)) path = dir.filePath(path);
+    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+             QStringLiteral("Cannot read the file \"%1\": %2. Nothing was sent to the Pod.")
+                 .arg(path, reason));
+  }
+
+  void aFileAtTheLimitIsRead() {
+    const QString path = Write(kEnd);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(FirmwareFile::kSizeLimit));
+    file.close();
+    const FirmwareFile firmware = FirmwareFile::Load(path);
+    QCOMPARE(LinesOf(firmware), QList<QByteArray>{kEnd});
   }
 
   void aWriterHoldingItsLockKeepsTheFileFromBeingRead() {

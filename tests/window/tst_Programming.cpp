@@ -1,4 +1,5 @@
 #include "DialogCloser.h"
+#include "FirmwareFile.h"
 #include "FirmwareUploader.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
@@ -6,6 +7,7 @@
 #include "TickCounter.h"
 #include "WindowFixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -14,6 +16,11 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -343,6 +350,119 @@ class ProgrammingTest : public QObject {
     QTest::qWait(100);
     QCOMPARE(pod->Received(), QByteArray());
     CheckRestored();
+  }
+
+  // Files as a hand, a disk or a wrong choice can make them: each ends in a clear error with
+  // nothing sent, or in the outcome that its content gives, and never hangs the window.
+  void badFile_data() {
+    QTest::addColumn<QString>("kind");  // what the chosen path is: a file, or "folder", "fifo"...
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("box");  // %1 stands for the path
+    QTest::addColumn<QByteArray>("wire");
+
+    const QString burned = "Burn Successful|File \"%1\" burned successfully!|information";
+    const QString cannotRead =
+        "Kestrel|Cannot read the file \"%1\": %2. Nothing was sent to the Pod.|error";
+    const QString refused =
+        "Kestrel|Line %2 of \"%1\" cannot be sent: %3. Nothing was sent to the Pod.|error";
+    const QByteArray burn = "|V" + kByteRecord + kEnd + kBurn;
+    std::mt19937 random(7);
+    QByteArray noise(16 << 20, Qt::Uninitialized);
+    std::generate(noise.begin(), noise.end(), [&] { return char(random()); });
+    QByteArray noiseWithoutNul = noise;
+    noiseWithoutNul.replace('\0', '\x01');
+
+    QTest::newRow("empty") << "file" << QByteArray()
+                           << "No Commands|Error - File \"%1\" contains no commands.|exclamation"
+                           << kEsc;
+    QTest::newRow("16 MB of random bytes: a NUL ends the text early")
+        << "file" << noise << "No Commands|Error - File \"%1\" contains no commands.|exclamation"
+        << kEsc;
+    QTest::newRow("16 MB of random bytes without a NUL")
+        << "file" << noiseWithoutNul
+        << "Kestrel|Line 4053 of \"%1\" has blanks or tabs before its \":\"; a record line must "
+           "begin with \":\". Nothing was sent to the Pod.|error"
+        << QByteArray();
+    QTest::newRow("NUL bytes inside a record")
+        << "file"
+        << QByteArray(
+               ":0201000012\0\0"
+               "34B7\r\n",
+               18) +
+               kEnd
+        << refused.arg("%1", "1",
+                       "a NUL byte at column 12 ends the file's text, before the end of data byte "
+                       "2 (a record of 2 data bytes runs to column 15)")
+        << QByteArray();
+    QTest::newRow("a line of a megabyte")
+        << "file"
+        << ":10000000" + QByteArray(1 << 20, '0') + "\r\n" + kEnd
+        << refused.arg("%1", "1",
+                       "column 44 holds \"0\" after the checksum, where a record of 16 data bytes "
+                       "ends at column 43 (only blanks may follow)")
+        << QByteArray();
+    QTest::newRow("CR-only line ends")
+        << "file" << QByteArray(":020100001234B7\r:00000001FF\r") << burned << burn;
+    QTest::newRow("LF CR line ends")
+        << "file" << QByteArray(":020100001234B7\n\r:00000001FF\n\r") << burned << burn;
+    QTest::newRow("a folder") << "folder" << QByteArray()
+                              << cannotRead.arg("%1", "it is a directory, not a file")
+                              << QByteArray();
+    QTest::newRow("a FIFO that nobody writes")
+        << "fifo" << QByteArray()
+        << cannotRead.arg("%1", "it is a FIFO (a named pipe), not a regular file") << QByteArray();
+    QTest::newRow("a device") << "device" << QByteArray()
+                              << cannotRead.arg("%1", "it is a device, not a regular file")
+                              << QByteArray();
+    QTest::newRow("larger than the limit")
+        << "huge" << QByteArray()
+        << cannotRead.arg(
+               "%1", "it holds 67108865 bytes, more than the 64 MiB that a firmware file may have")
+        << QByteArray();
+  }
+  void badFile() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, wire);
+    // The file dialog takes regular files only: the path becomes something else after the choice.
+    const QString path = WriteFile(kind == "file" ? content : kFile, kind + ".hex");
+    Connect(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "folder") {
+      QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    } else if (kind == "fifo") {
+      QVERIFY(QFile::remove(path) && ::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == "device") {
+      QVERIFY(QFile::remove(path) && QFile::link("/dev/zero", path));
+    } else if (kind == "huge") {
+      QFile huge(path);
+      QVERIFY(huge.open(QIODevice::ReadWrite) && huge.resize(FirmwareFile::kSizeLimit + 1));
+    }
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{box.arg(path)});
+    QTRY_COMPARE(pod->Received(), wire);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), wire);
+    CheckRestored();
+  }
+
+  // The file is read when PROGRAM is pressed, as it is then.
+  void fileChangedAfterChoosingIsSentAsItIsAtProgram() {
+    const QString path = WriteFile(kFile, "changed.hex");
+    Connect(path);
+    const QByteArray other = ":02020000ABCDE4\r\n" + kEnd;
+    QCOMPARE(WriteFile(other, "changed.hex"), path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
+    QTRY_COMPARE(pod->Received(),
+                 "|V:02020000"
+                 "AB"
+                 "CD"
+                 "E4"
+                 "\r" +
+                     kEnd + kBurn);
   }
 
   void unreadableFileSendsNothing() {

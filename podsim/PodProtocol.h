@@ -7,9 +7,9 @@
 
 class PodOutput;
 
-// The Pod's side of the console and of the programming dialogue (Parts 1.2, 1.3, 2.3), as a
-// state machine fed one received character at a time. It keeps no clock: its replies, and the
-// silences between the burn's dots, go to a PodOutput.
+// The Pod's side of the console and of the programming dialogue, as a state machine fed one
+// received character at a time. It keeps no clock: its replies, and the silences between the
+// burn's dots, go to a PodOutput.
 //
 // Console mode: text up to CR is a command line ("H", "V", "?", "PROGRAM=", a lone CR), "|"
 // asks for program mode. Program mode: "V" asks for the version, ":" begins a record, "/0000"

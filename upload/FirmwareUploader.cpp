@@ -1,11 +1,15 @@
 #include "FirmwareUploader.h"
 
+#include "CheckRecordLines.h"
+#include "Outcome.h"
 #include "OutcomeReport.h"
 #include "ProgrammingDialogue.h"
 #include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadRun.h"
 #include "UploadView.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -28,6 +32,9 @@ FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView
     : m_com(com), m_console(console), m_view(view) {}
 
 void FirmwareUploader::UploadFirmware(const QString& FileName, const std::function<void()>& Pump) {
+  // A press that this run did not see (during its checksum wait, its burn or its report) is
+  // dropped with it: it must not stop the next run minutes later.
+  const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });
   UploadRun run;
   run.FileName = FileName;
   run.Pump = Pump;
@@ -37,8 +44,9 @@ void FirmwareUploader::UploadFirmware(const QString& FileName, const std::functi
   run.RecordLines.emplace(FirmwareFile::Load(FileName));
   run.TotalChars = run.RecordLines->TotalChars();
   if (run.TotalChars == 0) {
-    run.SetOutcome(1, 0);
+    run.SetOutcome(Outcome::ProgramFound, Outcome::NoCommands);
   } else {
+    CheckRecordLines(*run.RecordLines);
     run.ShowDetails = m_view.DetailsVisible();
     engine.AddSent(0);
     engine.AddBurn(0);

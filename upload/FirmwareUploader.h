@@ -8,8 +8,8 @@ class Console;
 class SerialLink;
 class UploadView;
 
-// Runs whole programming runs over the one link. A press of Abort Programming is kept here
-// between runs: a press that a run does not consume stops the next one at its first record.
+// Runs whole programming runs over the one link. A press of Abort Programming is noted here for
+// the run in progress, which sees it at its next record start; one it never sees ends with it.
 class FirmwareUploader {
  public:
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view);

@@ -1,5 +1,6 @@
 #include "OutcomeMessage.h"
 
+#include "Outcome.h"
 #include "TrimmedOfControls.h"
 
 namespace {
@@ -10,9 +11,9 @@ QString Hex(uint value, int digits) {
 
 OutcomeMessage Warning(quint8 code, const QString& file) {
   switch (code) {
-    case 0:
+    case Outcome::Burned:
       return {QStringLiteral("Burn Successful"), "File " + file + " burned successfully!", true};
-    case 1:
+    case Outcome::ExtraCommands:
       return {QStringLiteral("Extra Commands"),
               "Warning - File " + file + " contains commands after final command.", false};
     default:
@@ -23,37 +24,37 @@ OutcomeMessage Warning(quint8 code, const QString& file) {
 
 OutcomeMessage ProgramError(quint8 code, const QString& file, quint16 address) {
   switch (code) {
-    case 0:
+    case Outcome::NoCommands:
       return {QStringLiteral("No Commands"), "Error - File " + file + " contains no commands.",
               false};
-    case 1:
+    case Outcome::BadAddress:
       return {QStringLiteral("Address Error"),
               "Error - Pod reported bad address; should be " + Hex(address, 4) + ".", false};
-    case 2:
+    case Outcome::BadChecksum:
       return {QStringLiteral("Checksum Error"),
               QStringLiteral("Error - Pod returned bad checksum."), false};
-    case 3:
+    case Outcome::NoProgramMode:
       return {QStringLiteral("Fail To Program"),
               QStringLiteral("Error - Could not get program-mode response from pod."), false};
-    case 4:
+    case Outcome::BadFinalLine:
       return {QStringLiteral("Bad Final Line"), "Error - File " + file + " has a bad final line.",
               false};
-    case 5:
+    case Outcome::NoVersion:
       return {QStringLiteral("Error"), QStringLiteral("Error - Pod did not return version number."),
               false};
-    case 6:
+    case Outcome::BurningStopped:
       return {QStringLiteral("Burning Stopped"), QStringLiteral("Error - Burning was stopped."),
               false};
-    case 7:
+    case Outcome::BurningNotBegun:
       return {QStringLiteral("Burning Failed"), QStringLiteral("Error - Burning failed to begin."),
               false};
-    case 8:
+    case Outcome::NoFinalChecksum:
       return {QStringLiteral("Error"), QStringLiteral("Error - Did not receive final checksum."),
               false};
-    case 9:
+    case Outcome::Uninterpretable:
       return {QStringLiteral("Error"),
               QStringLiteral("Error - Received information not interprable."), false};
-    case 10:
+    case Outcome::Aborted:
       return {QStringLiteral("Abort"), QStringLiteral("Programming aborted."), true};
     default:
       return {QStringLiteral("Undefined Error"),
@@ -64,11 +65,11 @@ OutcomeMessage ProgramError(quint8 code, const QString& file, quint16 address) {
 OutcomeMessage Compose(quint8 kind, quint8 code, const QString& fileName, quint16 address) {
   const QString file = '"' + fileName + '"';
   switch (kind) {
-    case 0:
+    case Outcome::Warning:
       return Warning(code, file);
-    case 1:
+    case Outcome::ProgramFound:
       return ProgramError(code, file, address);
-    case 2:
+    case Outcome::PodReported:
       return {QStringLiteral("Pod Reported Error"),
               "Error - Pod reported error " + Hex(code, 2) + ".", false};
     default:

@@ -1,6 +1,7 @@
 #include "OutcomeReport.h"
 
 #include "OutcomeMessage.h"
+#include "PodInterface.h"
 #include "UploadEngine.h"
 #include "UploadRun.h"
 #include "UploadView.h"
@@ -20,5 +21,5 @@ void ShowOutcome(const UploadRun& run, UploadEngine& engine, UploadView& view) {
   }
   view.SetGuidance(kProgrammingFailed);
   view.ShowOutcomeBox(message);
-  engine.SendChunk("\x1b");
+  engine.SendChunk(PodInterface::Escape);
 }

@@ -2,28 +2,16 @@
 
 #include "FirmwareFile.h"
 #include "HexToInt.h"
+#include "PodInterface.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
+#include "VisibleBytes.h"
 
 namespace {
 
-constexpr char kEscape[] = "\x1b";
-
-enum Code : quint8 {
-  BadAddress = 1,
-  BadChecksum = 2,
-  NoProgramMode = 3,
-  BadFinalLine = 4,
-  NoVersion = 5,
-  BurningStopped = 6,
-  BurningNotBegun = 7,
-  NoFinalChecksum = 8,
-  Uninterpretable = 9,
-  Aborted = 10,
-};
-constexpr quint8 ProgramError = 1;
-constexpr quint8 ExtraCommands = 1;
+// The burn bar's end, reached at "DONE" however many dots came.
+constexpr qint32 kFullBurn = 122;
 
 // Leading and trailing blanks and control characters (codes 0 to 32) removed.
 QByteArrayView Trimmed(QByteArrayView text) {
@@ -41,11 +29,19 @@ bool StartsCaseless(const QByteArray& reply, QByteArrayView word) {
 ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested)
     : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
 
-void ProgrammingDialogue::Fail(quint8 kind, quint8 code) { m_run.SetOutcome(kind, code); }
+void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
+  m_run.SetOutcome(Outcome::ProgramFound, code);
+}
 
-void ProgrammingDialogue::Escape() { m_engine.SendChunk(kEscape); }
+void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
 
-bool ProgrammingDialogue::ReplyIsPrompt() const { return Trimmed(m_run.Reply) == ">"; }
+QString ProgrammingDialogue::FileLine() const {
+  return QStringLiteral("line %1").arg(m_run.RecordLines->FileLine(m_run.LineIndex));
+}
+
+bool ProgrammingDialogue::ReplyIsPrompt() const {
+  return Trimmed(m_run.Reply) == PodInterface::Prompt;
+}
 
 void ProgrammingDialogue::Run() {
   if (!Handshake() || !VersionQuery()) return;
@@ -54,7 +50,7 @@ void ProgrammingDialogue::Run() {
     if (m_abortRequested) {
       Escape();
       m_abortRequested = false;
-      Fail(ProgramError, Aborted);
+      Fail(Outcome::Aborted);
       return;
     }
     const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
@@ -71,129 +67,145 @@ void ProgrammingDialogue::Run() {
 }
 
 bool ProgrammingDialogue::Handshake() {
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
 
   Escape();
-  m_engine.Pause(1000);
+  m_engine.Pause(PodInterface::EscapePause);
   m_run.Reply.clear();
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
 
   m_engine.SendReturn();
-  m_engine.WaitWhileAwaiting(50000);
+  m_engine.WaitWhileAwaiting(PodInterface::LineLimit);
 
   // The answer to "PROGRAM=" stays in the reply, so any visible answer to it fails the check.
   m_run.Reply.clear();
-  m_engine.SendChunk("PROGRAM=");
+  m_engine.SendChunk(PodInterface::ProgramCommand);
   m_engine.SendReturn();
-  m_engine.Pause(200);
-  m_engine.SendChunk("|");
-  m_engine.WaitForReply(10000);
+  m_engine.Pause(PodInterface::ProgramCommandPause);
+  m_engine.SendChunk(PodInterface::ProgramModeRequest);
+  m_engine.WaitForReply(PodInterface::PromptLimit);
   if (ReplyIsPrompt()) return true;
-  Fail(ProgramError, NoProgramMode);
+  Fail(Outcome::NoProgramMode);
   return false;
 }
 
 bool ProgrammingDialogue::VersionQuery() {
   m_run.Reply.clear();
-  for (m_run.Attempt = 1; m_run.Attempt < 6; ++m_run.Attempt) {
-    m_engine.SendChunk("V");
-    m_engine.WaitForLength(2, (m_run.Attempt + 2u) * 10000u);
+  for (m_run.Attempt = 1; m_run.Attempt <= PodInterface::VersionAttempts; ++m_run.Attempt) {
+    m_engine.SendChunk(PodInterface::VersionQuery);
+    m_engine.WaitForLength(PodInterface::VersionLength,
+                           (m_run.Attempt + 2u) * PodInterface::VersionLimitStep);
     if (JudgeVersion()) return true;
   }
-  Fail(ProgramError, NoVersion);
+  Fail(Outcome::NoVersion);
   return false;
 }
 
 bool ProgrammingDialogue::JudgeVersion() {
   const qsizetype length = m_run.Reply.size();
-  if (length < 2) return false;
-  if (length == 2) {
-    if (HexToInt(m_run.Reply) >= 0x30) m_run.ByteMode = false;
+  if (length < PodInterface::VersionLength) return false;
+  if (length == PodInterface::VersionLength) {
+    const auto version = HexValue(m_run.Reply);
+    if (!version)
+      throw UploadError(QStringLiteral("The Pod answered the version query \"V\" with %1, where "
+                                       "its firmware version should be two hexadecimal digits.")
+                            .arg(VisibleBytes(m_run.Reply))
+                            .toStdString());
+    if (*version >= PodInterface::WholeLineVersion) m_run.ByteMode = false;
     return true;
   }
   if (m_run.Attempt == 1) return false;
-  qint32 version = 0;
-  try {
-    version = HexToInt(m_run.Reply.first(2));
-  } catch (const UploadError&) {
-    return false;
-  }
-  if (version > 0x30) m_run.ByteMode = false;
+  // A longer answer needs a version above the threshold: the threshold itself keeps bytes.
+  const auto version = HexValue(m_run.Reply.first(PodInterface::VersionLength));
+  if (!version) return false;
+  if (*version > PodInterface::WholeLineVersion) m_run.ByteMode = false;
   return true;
 }
 
 bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
   const int n = m_run.ByteCount;
+  const QString where = FileLine();
   m_run.Address = static_cast<quint16>(HexToInt(RecordField(line, 4, 4)));
   m_engine.SendChunk(line.first(std::min<qsizetype>(9, line.size())));
-  if (!m_engine.CheckQuiet()) return false;
+  if (!m_engine.CheckQuiet("the header of " + where)) return false;
   for (int k = 1; k <= n; ++k) {
     const auto value = static_cast<quint8>(HexToInt(RecordField(line, 2 * k + 8, 2)));
     m_engine.SendHexByte(value);
     m_run.Checksum += value;
-    if (!m_engine.CheckByteEcho()) return false;
+    if (!m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
+      return false;
     m_run.Reply.clear();
     ++m_run.Address;
   }
   m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
   m_engine.SendReturn();
-  return m_engine.CheckQuiet();
+  return m_engine.CheckQuiet("the checksum and CR of " + where);
 }
 
 bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
   const int n = m_run.ByteCount;
+  const QString where = FileLine();
   m_engine.SendChunk(line);
-  if (!m_engine.CheckQuiet()) return false;
+  if (!m_engine.CheckQuiet(where)) return false;
   for (int k = 1; k <= n; ++k)
     m_run.Checksum += static_cast<quint16>(HexToInt(RecordField(line, 2 * k + 8, 2)));
   m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
   m_engine.SendReturn();
-  return m_engine.CheckQuiet();
+  return m_engine.CheckQuiet("the repeated checksum and CR of " + where);
 }
 
 void ProgrammingDialogue::EndRecord(QByteArrayView line) {
-  if (line != FirmwareFile::EndRecord) return Fail(ProgramError, BadFinalLine);
+  if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
   m_engine.SendChunk(line);
-  m_engine.WaitForLength(5, 20000);
+  m_engine.WaitForLength(PodInterface::ChecksumAnswerLength, PodInterface::ChecksumLimit);
   const QByteArray& reply = m_run.Reply;
-  if (reply.isEmpty()) return Fail(ProgramError, NoFinalChecksum);
-  if (reply.size() <= 4 || reply.front() != '(') return Fail(ProgramError, Uninterpretable);
-  if (HexToInt(RecordField(reply, 2, 4)) != m_run.Checksum) return Fail(ProgramError, BadChecksum);
-  m_engine.Pause(1000);
+  if (reply.isEmpty()) return Fail(Outcome::NoFinalChecksum);
+  if (reply.size() < PodInterface::ChecksumAnswerLength ||
+      reply.front() != PodInterface::ChecksumMark)
+    return Fail(Outcome::Uninterpretable);
+  const auto checksum = HexValue(RecordField(reply, 2, 4));
+  if (!checksum)
+    throw UploadError(QStringLiteral("The Pod answered the end record with %1, where \"(\" should "
+                                     "be followed by its checksum in four hexadecimal digits.")
+                          .arg(VisibleBytes(reply))
+                          .toStdString());
+  if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
+  m_engine.Pause(PodInterface::ChecksumPause);
   m_run.Reply.clear();
 
-  m_engine.SendChunk("/0000");
+  m_engine.SendChunk(PodInterface::BurnCommand);
   m_engine.SendReturn();
-  m_engine.WaitForLength(11, 10000);
-  if (!StartsCaseless(m_run.Reply, "PROGRAMMING")) {
+  m_engine.WaitForLength(PodInterface::BurnStarted.size(), PodInterface::BurnStartLimit);
+  if (!StartsCaseless(m_run.Reply, PodInterface::BurnStarted)) {
     Escape();
-    return Fail(ProgramError, BurningNotBegun);
+    return Fail(Outcome::BurningNotBegun);
   }
-  m_run.Reply.remove(0, 11);
+  m_run.Reply.remove(0, PodInterface::BurnStarted.size());
   Burn();
 }
 
 void ProgrammingDialogue::Burn() {
   for (;;) {
-    m_engine.WaitForReply(10000);
+    m_engine.WaitForReply(PodInterface::DotLimit);
     if (m_run.Reply.isEmpty()) {
       Escape();
-      return Fail(ProgramError, BurningStopped);
+      return Fail(Outcome::BurningStopped);
     }
-    if (m_run.Reply.front() != '.') break;
+    if (m_run.Reply.front() != PodInterface::BurnDot) break;
     m_engine.AddBurn(1);
     m_run.Reply.remove(0, 1);
   }
-  m_engine.WaitForLength(4, 10000);
-  if (!StartsCaseless(m_run.Reply, "DONE")) {
+  m_engine.WaitForLength(PodInterface::BurnDone.size(), PodInterface::DoneLimit);
+  if (!StartsCaseless(m_run.Reply, PodInterface::BurnDone)) {
     Escape();
-    return Fail(ProgramError, Uninterpretable);
+    return Fail(Outcome::Uninterpretable);
   }
-  m_run.BurnTicks = 122;
+  m_run.BurnTicks = kFullBurn;
   m_engine.AddBurn(0);
-  if (m_run.RecordLines->Count() > m_run.LineIndex + 1) Fail(0, ExtraCommands);
+  if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
+    m_run.SetOutcome(Outcome::Warning, Outcome::ExtraCommands);
 }

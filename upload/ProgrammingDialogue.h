@@ -1,6 +1,9 @@
 #pragma once
 
+#include "Outcome.h"
+
 #include <QByteArrayView>
+#include <QString>
 
 class UploadEngine;
 struct UploadRun;
@@ -22,7 +25,9 @@ class ProgrammingDialogue {
   void EndRecord(QByteArrayView line);
   void Burn();
   bool ReplyIsPrompt() const;
-  void Fail(quint8 kind, quint8 code);
+  // Where the record in transfer stands in the file, for an error that names it.
+  QString FileLine() const;
+  void Fail(Outcome::ProgramCode code);
   void Escape();
 
   UploadRun& m_run;

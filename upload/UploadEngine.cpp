@@ -2,18 +2,17 @@
 
 #include "Console.h"
 #include "HexToInt.h"
+#include "Outcome.h"
+#include "PodInterface.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
+#include "UploadError.h"
 #include "UploadRun.h"
 #include "UploadView.h"
+#include "VisibleBytes.h"
 
+#include <algorithm>
 #include <cmath>
-
-namespace {
-bool IsHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-}  // namespace
 
 UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
     : m_run(run), m_com(com), m_console(console), m_view(view) {
@@ -52,7 +51,7 @@ void UploadEngine::SendReturn() {
   if (m_run.ShowDetails) m_console.EchoReturn();
   m_run.SentChars += 1;
   m_console.AwaitingReply = true;
-  m_com.Send("\r");
+  m_com.Send(PodInterface::LineEnd.toByteArray());
 }
 
 template <typename Condition>
@@ -86,38 +85,46 @@ void UploadEngine::Pause(quint32 limit) {
   Wait(limit, [] { return false; });
 }
 
-void UploadEngine::TakePodErrorCode() {
-  m_run.OutcomeKind = 2;
-  m_run.OutcomeCode = static_cast<quint8>(HexToInt(RecordField(m_run.Reply, 9, 2)));
+void UploadEngine::TakePodErrorCode(const QString& heard) {
+  const auto code = HexValue(RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, 2));
+  if (!code)
+    throw UploadError(QStringLiteral("%1, which is no error report: characters 9 and 10 of a "
+                                     "report give its error code in hexadecimal.")
+                          .arg(heard)
+                          .toStdString());
+  m_run.SetOutcome(Outcome::PodReported, static_cast<quint8>(*code));
 }
 
-bool UploadEngine::CheckQuiet() {
-  WaitForReply(200);
+bool UploadEngine::CheckQuiet(const QString& after) {
+  WaitForReply(PodInterface::SilenceLimit);
   if (m_run.Reply.isEmpty()) return true;
-  Pause(100);  // the rest of the Pod's error report
-  TakePodErrorCode();
+  Pause(PodInterface::ErrorReportRest);
+  TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")
+                       .arg(after, VisibleBytes(m_run.Reply)));
   return false;
 }
 
 bool UploadEngine::IsAddressEcho() const {
   const QByteArray& reply = m_run.Reply;
-  if (reply.size() < 5) return false;
-  for (int i = 0; i < 4; ++i)
-    if (!IsHexDigit(reply[i])) return false;
-  return !IsHexDigit(reply[4]) && reply[4] != '\0';
+  constexpr qsizetype digits = PodInterface::ByteEchoLength - 1;
+  if (reply.size() < PodInterface::ByteEchoLength) return false;
+  if (!std::all_of(reply.cbegin(), reply.cbegin() + digits, IsHexDigit)) return false;
+  return !IsHexDigit(reply[digits]) && reply[digits] != '\0';
 }
 
-bool UploadEngine::CheckByteEcho() {
-  WaitForLength(5, 2500);
+bool UploadEngine::CheckByteEcho(const QString& byte) {
+  WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
-    m_run.SetOutcome(1, 1);
+    m_run.SetOutcome(Outcome::ProgramFound, Outcome::BadAddress);
     return false;
   }
-  if (m_run.Reply.size() == 14) {
-    TakePodErrorCode();
+  if (m_run.Reply.size() == PodInterface::ByteErrorReportLength) {
+    const QString address = QStringLiteral("%1").arg(m_run.Address, 4, 16, QLatin1Char('0'));
+    TakePodErrorCode(QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
+                         .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));
     return false;
   }
-  m_run.SetOutcome(1, 9);
+  m_run.SetOutcome(Outcome::ProgramFound, Outcome::Uninterpretable);
   return false;
 }

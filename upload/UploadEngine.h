@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QString>
 #include <QTimer>
 
 class Console;
@@ -21,8 +22,10 @@ class UploadEngine {
   void SendHexByte(quint8 value);
   void SendReturn();
 
-  bool CheckQuiet();
-  bool CheckByteEcho();
+  // A reply that breaks the silence or answers a byte is judged as the Pod's error report; one
+  // that holds no error code throws UploadError saying what was sent (after, byte) and heard.
+  bool CheckQuiet(const QString& after);
+  bool CheckByteEcho(const QString& byte);
 
   void WaitForReply(quint32 limit);
   void WaitForLength(qsizetype m, quint32 limit);
@@ -33,7 +36,7 @@ class UploadEngine {
   template <typename Condition>
   void Wait(quint32 limit, Condition done);
   bool IsAddressEcho() const;
-  void TakePodErrorCode();
+  void TakePodErrorCode(const QString& heard);
 
   UploadRun& m_run;
   SerialLink& m_com;

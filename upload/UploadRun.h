@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FirmwareFile.h"
+#include "Outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -32,5 +33,7 @@ struct UploadRun {
     OutcomeKind = kind;
     OutcomeCode = code;
   }
-  bool Succeeded() const { return OutcomeKind == 0 && OutcomeCode == 0; }
+  bool Succeeded() const {
+    return OutcomeKind == Outcome::Warning && OutcomeCode == Outcome::Burned;
+  }
 };

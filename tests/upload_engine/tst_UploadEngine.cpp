@@ -12,9 +12,20 @@
 #include "UploadView.h"
 
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 
 namespace {
+
+QString ErrorText(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UploadError& error) {
+    return QString::fromStdString(error.what());
+  }
+  return {};
+}
 
 // Records what the run does to the window, in order.
 class RecordingView : public UploadView {
@@ -157,45 +168,87 @@ class UploadEngineTest : public QObject {
     QFETCH(int, code);
     script = reply;
     run.Address = 0x01A0;
-    QCOMPARE(engine->CheckByteEcho(), accepted);
+    QCOMPARE(engine->CheckByteEcho("data byte 1 of line 3"), accepted);
     QCOMPARE(run.OutcomeKind, kind);
     QCOMPARE(run.OutcomeCode, code);
     // A short or missing echo is waited for until 2500 ms have passed, and no longer.
     if (reply.size() < 5) QVERIFY(LastedAbout(2500));
   }
 
+  void byteReportWithoutACodeSaysWhatCame() {
+    script = "ERR:0001\r\n    ";
+    run.Address = 0x01A0;
+    const QString text = ErrorText([this] { engine->CheckByteEcho("data byte 2 of line 3"); });
+    QVERIFY2(text.startsWith("The Pod answered data byte 2 of line 3 with "
+                             "\"ERR:0001<0D><0A>    \", not the echo of its address 01A0"),
+             qPrintable(text));
+    QVERIFY2(text.contains("characters 9 and 10"), qPrintable(text));
+  }
+
   void checkQuiet_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("quiet");
     QTest::addColumn<int>("code");
-    QTest::addColumn<bool>("throws");
-    QTest::newRow("silence") << QByteArray() << true << 0 << false;
-    QTest::newRow("report") << QByteArray("POD ERR 3Cxxxx") << false << 0x3C << false;
-    QTest::newRow("nine characters: the ninth alone")
-        << QByteArray("ERROR   7") << false << 7 << false;
-    QTest::newRow("a lone LF") << QByteArray("\n") << false << 0 << true;
-    QTest::newRow("report without digits") << QByteArray("ERROR   XX") << false << 0 << true;
+    QTest::newRow("silence") << QByteArray() << true << 0;
+    QTest::newRow("report") << QByteArray("POD ERR 3Cxxxx") << false << 0x3C;
+    QTest::newRow("nine characters: the ninth alone") << QByteArray("ERROR   7") << false << 7;
   }
   void checkQuiet() {
     QFETCH(QByteArray, reply);
     QFETCH(bool, quiet);
     QFETCH(int, code);
-    QFETCH(bool, throws);
     script = reply;
-    if (throws) {
-      QVERIFY_THROWS_EXCEPTION(UploadError, engine->CheckQuiet());
-      return;
-    }
-    QCOMPARE(engine->CheckQuiet(), quiet);
+    QCOMPARE(engine->CheckQuiet("the header of line 3"), quiet);
     QCOMPARE(run.OutcomeKind, quiet ? 0 : 2);
     QCOMPARE(run.OutcomeCode, code);
     // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
     QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
   }
 
+  // What broke the silence is no report: the error says after what, and what came.
+  void checkQuietWithoutACodeSaysWhatCame_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a lone CR") << QByteArray("\r") << "\"<0D>\"";
+    QTest::newRow("a lone LF") << QByteArray("\n") << "\"<0A>\"";
+    QTest::newRow("report without digits") << QByteArray("ERROR   XX") << "\"ERROR   XX\"";
+    QTest::newRow("a flood, shown by its start")
+        << QByteArray(100000, '#') << "\"" + QString(40, '#') + "\" and 99960 bytes more";
+  }
+  void checkQuietWithoutACodeSaysWhatCame() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    script = reply;
+    const QString text = ErrorText([this] { engine->CheckQuiet("the header of line 3"); });
+    QCOMPARE(text, "After the header of line 3 the Pod should stay silent, but it sent " + shown +
+                       ", which is no error report: characters 9 and 10 of a report give its "
+                       "error code in hexadecimal.");
+  }
+
   void waitWhoseConditionHoldsPumpsOnce() {
     run.Reply = "x";
     engine->WaitForReply(10000);
+    QCOMPARE(pumps, 1);
+  }
+
+  // The window's Pump blocks until the next event. With the link stopped nothing else wakes it,
+  // so only the wake timer can: a wait whose condition already holds must set it to fire at once,
+  // not at the limit.
+  void waitWhoseConditionHoldsDoesNotBlockItsPump() {
+    com->Close();
+    QCoreApplication::processEvents();  // what the close left pending would wake the Pump
+    run.Reply = "x";
+    run.Pump = [this] {
+      ++pumps;
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    };
+    bool watchdogFired = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, [&] { watchdogFired = true; });
+    watchdog.start(5000);
+    engine->WaitForReply(10000);
+    QVERIFY2(!watchdogFired, "the Pump slept until the watchdog woke it");
     QCOMPARE(pumps, 1);
   }
 

@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,10 +67,16 @@ class FirmwareFileTest : public QObject {
     QTest::newRow("CR") << kData1 + "\r" + kData2 + "\r" + kEnd + "\r" << program << programChars;
     QTest::newRow("mixed ends, none at the end")
         << kData1 + "\r" + kData2 + "\n" + kEnd << program << programChars;
-    QTest::newRow("blank, indented and comment lines vanish")
-        << "; build 17\r\nFirmware for the Pod\r\n\r\n   \r\n" + kData1 + "\r\n  " + kData2 +
-               "\r\n\t" + kData2 + "\r\n" + kEnd + "\r\n// end\r\n"
+    QTest::newRow("blank and comment lines vanish")
+        << "; build 17\r\nFirmware for the Pod\r\n\r\n   \r\n\t\r\n" + kData1 +
+               "\r\n 10 :" + kData2 + "\r\n" + kEnd + "\r\n// end\r\n"
         << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("a byte order mark before the first line")
+        << "\xEF\xBB\xBF" + kData1 + "\r\n" + kEnd << QList<QByteArray>{kData1, kEnd} << 44 + 12;
+    QTest::newRow("a byte order mark alone")
+        << QByteArray("\xEF\xBB\xBF") << QList<QByteArray>{} << 0;
+    QTest::newRow("a byte order mark further on is text")
+        << kData1 + "\r\n\xEF\xBB\xBF" + kEnd << QList<QByteArray>{kData1} << 44;
     QTest::newRow("LF CR leaves an empty line")
         << kData1 + "\n\r" + kData2 + "\n\r" + kEnd << program << programChars;
     QTest::newRow("CR CR leaves an empty line")
@@ -112,6 +119,47 @@ class FirmwareFileTest : public QObject {
     QCOMPARE(file.TotalChars(), totalChars);
   }
 
+  void recordLinesKnowTheirPlaceInTheFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QList<qint32>>("fileLines");
+    QTest::newRow("CR LF") << "; title\r\n" + kData1 + "\r\n\r\n" + kEnd << QList<qint32>{2, 4};
+    QTest::newRow("LF CR and CR CR leave an empty line between")
+        << kData1 + "\n\r" + kData2 + "\r\r" + kEnd << QList<qint32>{1, 3, 5};
+    QTest::newRow("CR, then CR LF") << kData1 + "\r\r\n" + kEnd << QList<qint32>{1, 3};
+    QTest::newRow("after a byte order mark")
+        << "\xEF\xBB\xBF" + kData1 + "\n" + kEnd << QList<qint32>{1, 2};
+  }
+  void recordLinesKnowTheirPlaceInTheFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QList<qint32>, fileLines);
+    const FirmwareFile file = FirmwareFile::Load(Write(content));
+    QList<qint32> seen;
+    for (qsizetype i = 0; i < file.Count(); ++i) seen << file.FileLine(i);
+    QCOMPARE(seen, fileLines);
+  }
+
+  // A record line that does not begin at the line's start would vanish with its record, and a
+  // run would burn the rest as if nothing were missing.
+  void indentedRecordLineIsRefusedByItsNumber_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("fileLine");
+    QTest::newRow("blanks") << kData1 + "\r\n  " + kData2 + "\r\n" + kEnd << 2;
+    QTest::newRow("a tab") << kData1 + "\r\n\r\n\t" + kData2 + "\r\n" + kEnd << 3;
+    QTest::newRow("blanks and tabs, CR only") << kData1 + "\r \t " + kData2 + "\r" + kEnd << 2;
+    QTest::newRow("after the end record") << kData1 + "\n" + kEnd + "\n\n :00" << 4;
+    QTest::newRow("the only record") << QByteArray(" :00000001FF") << 1;
+  }
+  void indentedRecordLineIsRefusedByItsNumber() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, fileLine);
+    const QString path = Write(content);
+    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+             QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a record line "
+                            "must begin with \":\". Nothing was sent to the Pod.")
+                 .arg(fileLine)
+                 .arg(path));
+  }
+
   void askingPastTheLastLineThrows_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::newRow("data records without the end record") << kData1 + "\r\n" + kData2 + "\r\n";
@@ -131,22 +179,45 @@ class FirmwareFileTest : public QObject {
     QCOMPARE(held->Line(1), kEnd);
   }
 
+  // Refused before anything is read, and without waiting: opening a FIFO that nobody writes
+  // must not hang, and a device or a huge file must not fill the memory.
   void unreadableFileThrowsNamingIt_data() {
-    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing.hex"
                              << "No such file or directory";
     QTest::newRow("a folder") << "folder.hex"
-                              << "is a directory";
+                              << "it is a directory, not a file";
+    QTest::newRow("a FIFO") << "fifo.hex"
+                            << "it is a FIFO (a named pipe), not a regular file";
+    QTest::newRow("a device") << "/dev/zero"
+                              << "it is a device, not a regular file";
+    QTest::newRow("larger than the limit")
+        << "huge.hex"
+        << "it holds 67108865 bytes, more than the 64 MiB that a firmware file may have";
   }
   void unreadableFileThrowsNamingIt() {
-    QFETCH(QString, name);
+    QFETCH(QString, path);
     QFETCH(QString, reason);
     QVERIFY(QDir(dir.path()).mkpath("folder.hex"));
-    const QString path = dir.filePath(name);
-    const QString text = ErrorText([&] { FirmwareFile::Load(path); });
-    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
-    QVERIFY2(text.contains(reason), qPrintable(text));
+    const QString fifo = dir.filePath("fifo.hex");
+    QVERIFY(QFile::exists(fifo) || ::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QFile huge(dir.filePath("huge.hex"));
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(FirmwareFile::kSizeLimit + 1));
+    huge.close();
+    if (QDir::isRelativePath(path)) path = dir.filePath(path);
+    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+             QStringLiteral("Cannot read the file \"%1\": %2. Nothing was sent to the Pod.")
+                 .arg(path, reason));
+  }
+
+  void aFileAtTheLimitIsRead() {
+    const QString path = Write(kEnd);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(FirmwareFile::kSizeLimit));
+    file.close();
+    const FirmwareFile firmware = FirmwareFile::Load(path);
+    QCOMPARE(LinesOf(firmware), QList<QByteArray>{kEnd});
   }
 
   void aWriterHoldingItsLockKeepsTheFileFromBeingRead() {

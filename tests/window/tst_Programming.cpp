@@ -1,4 +1,5 @@
 #include "DialogCloser.h"
+#include "FirmwareFile.h"
 #include "FirmwareUploader.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
@@ -6,11 +7,20 @@
 #include "TickCounter.h"
 #include "WindowFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <algorithm>
+#include <random>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -259,6 +269,9 @@ class ProgrammingTest : public QObject {
                "FB\r" +
                kEnd + kBurn
         << burned << 122;
+    QTest::newRow("a byte order mark before the first record")
+        << Pod() << "\xEF\xBB\xBF" + kFile << QByteArray() << "|V" + kByteRecord + kEnd + kBurn
+        << burned << 122;
     QTest::newRow("byte mode across FFFF") << Pod() << ":02FFFF00ABCD86\r\n" + kEnd << QByteArray()
                                            << ":02FFFF00"
                                               "AB"
@@ -308,6 +321,150 @@ class ProgrammingTest : public QObject {
     CheckRestored();
   }
 
+  // A file refused before the handshake: one error report naming the file and what is wrong
+  // where, no outcome, and nothing on the wire.
+  void refusedFileSendsNothing_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("error");  // %1 stands for the file's path
+    QTest::newRow("an indented record line")
+        << ":020100001234B7\r\n  :0201020056789F\r\n" + kEnd
+        << "Line 2 of \"%1\" has blanks or tabs before its \":\"; a record line must begin with "
+           "\":\". Nothing was sent to the Pod.";
+    QTest::newRow("a byte count that does not fit the line")
+        << ":010100001234B7\r\n" + kEnd
+        << "Line 1 of \"%1\" cannot be sent: column 14 holds \"B\" after the checksum, where a "
+           "record of 1 data bytes ends at column 13 (only blanks may follow). Nothing was sent "
+           "to the Pod.";
+    QTest::newRow("no hexadecimal digit in a later record")
+        << kFile.first(17) + ":02010200567G9F\r\n" + kEnd
+        << "Line 2 of \"%1\" cannot be sent: column 13 holds \"G\" where data byte 2 needs a "
+           "hexadecimal digit. Nothing was sent to the Pod.";
+  }
+  void refusedFileSendsNothing() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    const QString path = WriteFile(content);
+    Connect(path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error.arg(path) + "|error"});
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), QByteArray());
+    CheckRestored();
+  }
+
+  // Files as a hand, a disk or a wrong choice can make them: each ends in a clear error with
+  // nothing sent, or in the outcome that its content gives, and never hangs the window.
+  void badFile_data() {
+    QTest::addColumn<QString>("kind");  // what the chosen path is: a file, or "folder", "fifo"...
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("box");  // %1 stands for the path
+    QTest::addColumn<QByteArray>("wire");
+
+    const QString burned = "Burn Successful|File \"%1\" burned successfully!|information";
+    const QString cannotRead =
+        "Kestrel|Cannot read the file \"%1\": %2. Nothing was sent to the Pod.|error";
+    const QString refused =
+        "Kestrel|Line %2 of \"%1\" cannot be sent: %3. Nothing was sent to the Pod.|error";
+    const QByteArray burn = "|V" + kByteRecord + kEnd + kBurn;
+    std::mt19937 random(7);
+    QByteArray noise(16 << 20, Qt::Uninitialized);
+    std::generate(noise.begin(), noise.end(), [&] { return char(random()); });
+    QByteArray noiseWithoutNul = noise;
+    noiseWithoutNul.replace('\0', '\x01');
+
+    QTest::newRow("empty") << "file" << QByteArray()
+                           << "No Commands|Error - File \"%1\" contains no commands.|exclamation"
+                           << kEsc;
+    QTest::newRow("16 MB of random bytes: a NUL ends the text early")
+        << "file" << noise << "No Commands|Error - File \"%1\" contains no commands.|exclamation"
+        << kEsc;
+    QTest::newRow("16 MB of random bytes without a NUL")
+        << "file" << noiseWithoutNul
+        << "Kestrel|Line 4053 of \"%1\" has blanks or tabs before its \":\"; a record line must "
+           "begin with \":\". Nothing was sent to the Pod.|error"
+        << QByteArray();
+    QTest::newRow("NUL bytes inside a record")
+        << "file"
+        << QByteArray(
+               ":0201000012\0\0"
+               "34B7\r\n",
+               18) +
+               kEnd
+        << refused.arg("%1", "1",
+                       "a NUL byte at column 12 ends the file's text, before the end of data byte "
+                       "2 (a record of 2 data bytes runs to column 15)")
+        << QByteArray();
+    QTest::newRow("a line of a megabyte")
+        << "file"
+        << ":10000000" + QByteArray(1 << 20, '0') + "\r\n" + kEnd
+        << refused.arg("%1", "1",
+                       "column 44 holds \"0\" after the checksum, where a record of 16 data bytes "
+                       "ends at column 43 (only blanks may follow)")
+        << QByteArray();
+    QTest::newRow("CR-only line ends")
+        << "file" << QByteArray(":020100001234B7\r:00000001FF\r") << burned << burn;
+    QTest::newRow("LF CR line ends")
+        << "file" << QByteArray(":020100001234B7\n\r:00000001FF\n\r") << burned << burn;
+    QTest::newRow("a folder") << "folder" << QByteArray()
+                              << cannotRead.arg("%1", "it is a directory, not a file")
+                              << QByteArray();
+    QTest::newRow("a FIFO that nobody writes")
+        << "fifo" << QByteArray()
+        << cannotRead.arg("%1", "it is a FIFO (a named pipe), not a regular file") << QByteArray();
+    QTest::newRow("a device") << "device" << QByteArray()
+                              << cannotRead.arg("%1", "it is a device, not a regular file")
+                              << QByteArray();
+    QTest::newRow("larger than the limit")
+        << "huge" << QByteArray()
+        << cannotRead.arg(
+               "%1", "it holds 67108865 bytes, more than the 64 MiB that a firmware file may have")
+        << QByteArray();
+  }
+  void badFile() {
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, wire);
+    // The file dialog takes regular files only: the path becomes something else after the choice.
+    const QString path = WriteFile(kind == "file" ? content : kFile, kind + ".hex");
+    Connect(path);
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == "folder") {
+      QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    } else if (kind == "fifo") {
+      QVERIFY(QFile::remove(path) && ::mkfifo(name.constData(), 0600) == 0);
+    } else if (kind == "device") {
+      QVERIFY(QFile::remove(path) && QFile::link("/dev/zero", path));
+    } else if (kind == "huge") {
+      QFile huge(path);
+      QVERIFY(huge.open(QIODevice::ReadWrite) && huge.resize(FirmwareFile::kSizeLimit + 1));
+    }
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{box.arg(path)});
+    QTRY_COMPARE(pod->Received(), wire);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), wire);
+    CheckRestored();
+  }
+
+  // The file is read when PROGRAM is pressed, as it is then.
+  void fileChangedAfterChoosingIsSentAsItIsAtProgram() {
+    const QString path = WriteFile(kFile, "changed.hex");
+    Connect(path);
+    const QByteArray other = ":02020000ABCDE4\r\n" + kEnd;
+    QCOMPARE(WriteFile(other, "changed.hex"), path);
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes.size(), 1);
+    QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
+    QTRY_COMPARE(pod->Received(),
+                 "|V:02020000"
+                 "AB"
+                 "CD"
+                 "E4"
+                 "\r" +
+                     kEnd + kBurn);
+  }
+
   void unreadableFileSendsNothing() {
     const QString path = WriteFile(kFile);
     Connect(path);
@@ -317,6 +474,60 @@ class ProgrammingTest : public QObject {
     QVERIFY2(closer->boxes[0].contains(path), qPrintable(closer->boxes[0]));
     QTest::qWait(100);
     QCOMPARE(pod->Received(), QByteArray());
+    CheckRestored();
+  }
+
+  // A reply that ends the run without an outcome: the report says what was being read and
+  // what came, and no ESC follows.
+  void podReplyThatEndsTheRunIsNamed_data() {
+    QTest::addColumn<PodBehaviour>("behaviour");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QString>("error");
+    const QString noReport =
+        ", which is no error report: characters 9 and 10 of a report give its error code in "
+        "hexadecimal.";
+    QTest::newRow("a lone CR after a header") << PodWith([](PodBehaviour& pod) {
+      PodFault fault = Fault(FaultKind::ReportAfterHeader);
+      fault.text = "\r";
+      pod.records.faults = {fault};
+    }) << QByteArray("|V:02010000")
+                                              << "After the header of line 1 the Pod should stay "
+                                                 "silent, but it sent \"<0D>\"" +
+                                                     noReport;
+    QTest::newRow("a byte answered without a code")
+        << PodWith([](PodBehaviour& pod) {
+             PodFault fault = Fault(FaultKind::ByteReport, 1);
+             fault.text = "ERROR--XX-----";
+             pod.records.faults = {fault};
+           })
+        << QByteArray("|V:020100001234")
+        << "The Pod answered data byte 2 of line 1 with "
+           "\"ERROR--XX-----\", not the echo of its "
+           "address 0101" +
+               noReport;
+    QTest::newRow("a version that is no number")
+        << PodWith([](PodBehaviour& pod) { pod.version.answer = "V\r"; }) << QByteArray("|V")
+        << "The Pod answered the version query \"V\" with \"V<0D>\", where its firmware version "
+           "should be two hexadecimal digits.";
+    QTest::newRow("a checksum that is no number") << PodWith([](PodBehaviour& pod) {
+      pod.endRecord.answer = ChecksumAnswer::Malformed;
+      pod.endRecord.malformedText = "(00G6";
+    }) << "|V" + kByteRecord + kEnd
+                                                  << "The Pod answered the end record with "
+                                                     "\"(00G6\", where \"(\" should be followed by "
+                                                     "its checksum in four hexadecimal digits.";
+  }
+  void podReplyThatEndsTheRunIsNamed() {
+    QFETCH(PodBehaviour, behaviour);
+    QFETCH(QByteArray, wire);
+    QFETCH(QString, error);
+    pod->SetBehaviour(behaviour);
+    Connect(WriteFile(kFile));
+    window->click("DoProgramBtn");
+    QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error + "|error"});
+    QTRY_COMPARE(pod->Received(), wire);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), wire);  // no ESC after an error
     CheckRestored();
   }
 
@@ -335,7 +546,9 @@ class ProgrammingTest : public QObject {
     QCOMPARE(window->sentLog().size(), window->receivedLog().size());
   }
 
-  void abortDuringTheBurnStopsTheNextRun() {
+  // A press during the burn is never seen by its run, which burns on; it ends with that run and
+  // leaves the next one alone.
+  void abortTheRunDidNotSeeIsDroppedWithIt() {
     Connect(WriteFile(kFile));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.endsWith('\r') && pod->Received().endsWith(kBurn)) window->click("StopProgramBtn");
@@ -343,12 +556,57 @@ class ProgrammingTest : public QObject {
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes.size(), 1);
     QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
-    QVERIFY(window->form().Uploader().AbortRequested);
+    QVERIFY(!window->form().Uploader().AbortRequested);
     pod->ClearTranscript();
     pod->disconnect(this);
     window->click("DoProgramBtn");
-    QCOMPARE(closer->boxes.last(), QString("Abort|Programming aborted.|information"));
-    QTRY_COMPARE(pod->Received(), "|V" + kEsc + kEsc);
+    QCOMPARE(closer->boxes.size(), 2);
+    QVERIFY(closer->boxes.last().startsWith("Burn Successful|"));
+    QTRY_COMPARE(pod->Received(), "|V" + kByteRecord + kEnd + kBurn);
+  }
+
+  // The Pod sends its dots and DONE in one burst and goes away: every turn of the burn finds its
+  // reply already there, and with the link stopped no event comes to end a Pump that blocks.
+  // The closer's polling would be such an event, so it is away from the burn command until the
+  // box comes up; a watchdog ends the wait for a run that oversleeps.
+  void aVanishedPodsBurstEndsTheRunWithoutWaiting() {
+    pod->SetBehaviour(PodWith([](PodBehaviour& pod) {
+      pod.burn.dots = 8;
+      pod.burn.dotIntervalMs = 0;
+      pod.burn.end = "DONE\r";
+    }));
+    const QString path = WriteFile(kFile);
+    Connect(path);
+    connect(pod.get(), &PodSimulator::BytesReceived, this, [this] {
+      if (pod->Received().endsWith(kBurn)) closer.reset();
+    });
+    // The console takes the burst as a line a tick after the run has it in its reply.
+    connect(window->get<QPlainTextEdit>("ReceivedMemo"), &QPlainTextEdit::textChanged, this,
+            [this] {
+              if (!window->receivedLog().last().endsWith("DONE") || !pod) return;
+              pod.reset();
+              pty->HangUp();
+            });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    bool overslept = false;
+    connect(&watchdog, &QTimer::timeout, [&] {
+      overslept = true;
+      if (!closer) closer = std::make_unique<DialogCloser>();
+    });
+    watchdog.start(5000);
+    const QMetaObject::Connection boxUp =
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+          if (!closer) closer = std::make_unique<DialogCloser>();
+        });
+    const auto disconnectBoxUp = qScopeGuard([&] { disconnect(boxUp); });
+
+    window->click("DoProgramBtn");
+
+    QVERIFY2(!overslept, "the run slept in its burn turns after the Pod had gone");
+    QCOMPARE(closer->boxes.value(0),
+             QString("Burn Successful|File \"%1\" burned successfully!|information").arg(path));
+    QCOMPARE(window->get<QProgressBar>("BurnBar")->value(), 122);
   }
 
   void closingDuringARunWaitsForItsEnd() {

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds Kestrel and runs the whole test suite on Qt's offscreen platform.
 # With --sanitize: the same suite built in build-sanitize with AddressSanitizer, LeakSanitizer
-# and UndefinedBehaviorSanitizer; any report fails the test that caused it. No report is
-# suppressed: the suite runs clean, Qt and the system included.
+# and UndefinedBehaviorSanitizer; any report fails the test that caused it, and none is
+# suppressed.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 case "$1" in

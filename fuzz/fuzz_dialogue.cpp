@@ -182,6 +182,7 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     e.wire += Hex2(*checksum) + '\r';
     mark(Expected::RecordEnd);
   }
+  mark(Expected::RecordStart);  // an abort is seen before the missing line is asked for
   return e;
 }
 

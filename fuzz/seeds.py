@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora under fuzz/corpus/: small inputs that reach each target's paths."""
+"""Writes the seed corpora under fuzz/corpus/: small inputs that reach each target's paths.
+Inputs that fuzzing found to fail are kept there beside them, under names of their own."""
 import os
 import sys
 

@@ -108,6 +108,16 @@ struct BurnOptions {
   bool operator==(const BurnOptions&) const = default;
 };
 
+// A Pod that misbehaves at random (ChaosOutput): at every reply it may answer right or wrong,
+// in pieces, late, with noise or an error report, not at all, or vanish from the line.
+struct ChaosOptions {
+  bool enabled = false;
+  quint32 seed = 0;  // the same seed gives the same choices for the same traffic
+  int timeScale = 1;  // delays divided by this, for a program whose clock runs as much faster
+
+  bool operator==(const ChaosOptions&) const = default;
+};
+
 struct PodBehaviour {
   OutputOptions output;
   ConsoleOptions console;
@@ -116,6 +126,7 @@ struct PodBehaviour {
   RecordOptions records;
   EndRecordOptions endRecord;
   BurnOptions burn;
+  ChaosOptions chaos;
 
   bool operator==(const PodBehaviour&) const = default;
 };

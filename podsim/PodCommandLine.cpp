@@ -211,6 +211,12 @@ void AddOptions(QCommandLineParser& parser) {
              QString::number(d.burn.stallAfterDots)),
       Option("burn-end", "The text that ends the burn (noise instead of DONE, e.g. \"N0ISE\").", "text",
              Shown(d.burn.end)),
+
+      Option("chaos", "Misbehave at random from this seed: at every reply answer right or wrong, in "
+                      "pieces, late (near a limit), with noise or an error report, not at all, or "
+                      "vanish from the line (the simulator then stops).", "seed"),
+      Option("chaos-scale", "Divide every chaos delay and burn interval by N, for a program whose "
+                            "clock runs N times faster.", "n", QString::number(d.chaos.timeScale)),
   });
 }
 
@@ -261,6 +267,13 @@ bool Read(const QCommandLineParser& parser, PodBehaviour& behaviour, QString& er
   read.Number("dot-interval", b.burn.dotIntervalMs, 0);
   read.Number("stall-after", b.burn.stallAfterDots, -1);
   read.Text("burn-end", b.burn.end);
+  if (read.Set("chaos")) {
+    bool ok = false;
+    b.chaos.seed = parser.value(QStringLiteral("chaos")).toUInt(&ok);
+    b.chaos.enabled = ok;
+    if (!ok) read.Fail("chaos", "a whole number from 0 to 4294967295");
+  }
+  read.Number("chaos-scale", b.chaos.timeScale, 1);
   return read.Ok();
 }
 

@@ -7,8 +7,16 @@
 #include <unistd.h>
 
 PodSimulator::PodSimulator(int masterFd, const PodBehaviour& behaviour, QObject* parent)
-    : QObject(parent), m_fd(masterFd), m_pacer(masterFd), m_protocol(behaviour, m_pacer) {
+    : QObject(parent), m_fd(masterFd), m_pacer(masterFd), m_chaos(m_pacer), m_protocol(behaviour, m_chaos) {
   m_pacer.Configure(behaviour.output);
+  m_chaos.Configure(behaviour.chaos);
+  m_chaos.OnAction = [this](ChaosOutput::Action action, const QByteArray&) {
+    emit ChaosAction(ChaosOutput::Name(action));
+  };
+  m_chaos.OnVanish = [this] {
+    Stop();
+    emit Vanished();
+  };
   m_pacer.OnWritten = [this](const QByteArray& bytes) {
     m_transcript.AddSent(bytes);
     emit BytesSent(bytes);
@@ -30,6 +38,7 @@ PodSimulator::~PodSimulator() = default;
 void PodSimulator::SetBehaviour(const PodBehaviour& behaviour) {
   m_pacer.Drop();
   m_pacer.Configure(behaviour.output);
+  m_chaos.Configure(behaviour.chaos);
   m_protocol.Reset(behaviour);
 }
 

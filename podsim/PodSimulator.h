@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChaosOutput.h"
 #include "OutputPacer.h"
 #include "PodBehaviour.h"
 #include "PodProtocol.h"
@@ -50,6 +51,10 @@ class PodSimulator : public QObject {
   void BytesSent(const QByteArray& bytes);
   // The descriptor failed (read or write); the simulator has stopped.
   void Failed(const QString& text);
+  // Chaos: what the line made of a reply, and the Pod gone (the simulator has stopped; the
+  // owner takes the Pod off the line, e.g. with PseudoTerminal::HangUp).
+  void ChaosAction(const QString& action);
+  void Vanished();
 
  private:
   void ReadAvailable();
@@ -57,6 +62,7 @@ class PodSimulator : public QObject {
   int m_fd;
   Transcript m_transcript;
   OutputPacer m_pacer;
+  ChaosOutput m_chaos;
   PodProtocol m_protocol;
   std::unique_ptr<QSocketNotifier> m_readable;
 };

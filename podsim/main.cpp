@@ -127,6 +127,13 @@ int main(int argc, char* argv[]) {
     QObject::connect(&pod, &PodSimulator::BytesReceived, [&](const QByteArray& bytes) { trace("recv", bytes); });
     QObject::connect(&pod, &PodSimulator::BytesSent, [&](const QByteArray& bytes) { trace("send", bytes); });
   }
+  if (!quiet)
+    QObject::connect(&pod, &PodSimulator::ChaosAction, [&](const QString& action) { Print("# chaos: " + action); });
+  QObject::connect(&pod, &PodSimulator::Vanished, [&] {
+    Print(QStringLiteral("# chaos: the Pod vanished from the line"));
+    pty.HangUp();
+    QCoreApplication::quit();
+  });
   int status = 0;
   QObject::connect(&pod, &PodSimulator::Failed, [&](const QString& text) {
     PrintError(text);

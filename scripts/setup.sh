@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what a fresh Debian 12 machine lacks to build and test Kestrel, then configures and
-# builds it in build/. Run by demo.sh and test.sh; safe to run again.
+# builds it. Run by demo.sh and test.sh; safe to run again.
+# Usage: setup.sh [FOLDER [CMAKE OPTION...]]   (default: build/, plain)
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
-packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra help2man desktop-file-utils"
+packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra help2man desktop-file-utils clang libclang-rt-dev"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -19,5 +20,7 @@ if [ -n "$missing" ]; then
     exit 1
   fi
 fi
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build" -j "$(nproc)"
+folder="$root/${1:-build}"
+if [ $# -gt 0 ]; then shift; fi
+cmake -S "$root" -B "$folder" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+cmake --build "$folder" -j "$(nproc)"

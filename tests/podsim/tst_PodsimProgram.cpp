@@ -59,6 +59,8 @@ class PodsimProgramTest : public QObject {
     QTest::newRow("burn") << QStringList{"--burn-start", "programming", "--burn-crlf", "--dots", "0",
                                          "--dot-interval", "5", "--stall-after", "2", "--burn-end", "N0ISE"}
                           << With([](PodBehaviour& b) { b.burn = {"programming", true, 0, 5, 2, "N0ISE"}; });
+    QTest::newRow("chaos") << QStringList{"--chaos", "4294967295", "--chaos-scale", "20"}
+                           << With([](PodBehaviour& b) { b.chaos = {true, 4294967295u, 20}; });
   }
   void optionsSetTheBehaviour() {
     QFETCH(QStringList, arguments);
@@ -80,6 +82,8 @@ class PodsimProgramTest : public QObject {
     QTest::newRow("dots") << QStringList{"--dots", "-1"};
     QTest::newRow("echo end a hex digit") << QStringList{"--echo-end", "A"};
     QTest::newRow("escape") << QStringList{"--prompt", "\\q"};
+    QTest::newRow("chaos seed") << QStringList{"--chaos", "seven"};
+    QTest::newRow("chaos scale") << QStringList{"--chaos", "7", "--chaos-scale", "0"};
   }
   void badOptionsAreRefused() {
     QFETCH(QStringList, arguments);

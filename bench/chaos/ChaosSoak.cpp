@@ -1,0 +1,107 @@
+#include "ChaosSoak.h"
+
+#include "DialogCloser.h"
+#include "PodSimulator.h"
+#include "PseudoTerminal.h"
+#include "SerialLink.h"
+#include "TickCounter.h"
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QPushButton>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int kPort = 5;
+constexpr int kClockStepMs = 5;
+// 12 A4 at 0100, then FF 00 10 at 0102.
+const QByteArray kFirmware = ":0201000012A4A7\r\n:03010200FF0010ED\r\n:00000001FF\r\n";
+const int kRecordBytes[] = {2, 3};
+constexpr int kDots = 3;
+
+// What a box says, as one line of the table: the outcome's caption (its text where the caption
+// is shared), or the error, without the values inside quotes.
+QString Ending(const QString& box) {
+  const QStringList parts = box.split('|');
+  const QString caption = parts.value(0);
+  QString text = parts.value(1);
+  text.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("\"...\""));
+  if (caption == QLatin1String("Kestrel")) return QStringLiteral("error: ") + text;
+  return caption == QLatin1String("Error") ? text : caption;
+}
+
+}  // namespace
+
+ChaosSoak::ChaosSoak(int timeScale)
+    : m_timeScale(timeScale),
+      m_window(std::make_unique<WindowFixture>()),
+      m_closer(std::make_unique<DialogCloser>()) {
+  qputenv("KESTREL_COM_DIR", m_folder.path().toLocal8Bit());
+  const QString file = m_folder.filePath(QStringLiteral("chaos.hex"));
+  QFile out(file);
+  if (!out.open(QIODevice::WriteOnly) || out.write(kFirmware) != kFirmware.size())
+    qFatal("cannot write %s", qPrintable(file));
+  out.close();
+  m_closer->fileToChoose = file;
+  m_window->click("FileButton");
+  m_clock.setInterval(kClockStepMs);
+  QObject::connect(&m_clock, &QTimer::timeout,
+                   [this] { TickCounter::Shift(qint64(kClockStepMs) * (m_timeScale - 1)); });
+}
+
+ChaosSoak::~ChaosSoak() = default;
+
+quint32 ChaosSoak::LimitMs() {
+  // Handshake: 10 s, 1 s, 10 s, 50 s, 0.2 s, 10 s; version: 30 to 70 s; a quiet check 0.3 s
+  // at most, after each header and each CR; 2.5 s per byte echo; the end record's 20 s, the
+  // 1 s pause, 10 s for the burn start, then 10 s for each dot and twice for the end word.
+  quint32 total = 81'200 + 250'000;
+  for (const int bytes : kRecordBytes) total += 300 + bytes * 2'500 + 300;
+  return total + 20'000 + 1'000 + 10'000 + (kDots + 2) * 10'000;
+}
+
+void ChaosSoak::Reconnect() {
+  // Whatever the last run left (a vanished Pod's dead line, or an open one), start afresh.
+  if (m_window->get<QPushButton>("ConnectButton")->text() == QLatin1String("Disconnect"))
+    m_window->click("ConnectButton");
+  m_window->click("ConnectButton");
+}
+
+void ChaosSoak::Run(quint32 seed) {
+  PseudoTerminal pty(kPort, m_folder.path());
+  PodBehaviour behaviour;
+  behaviour.burn.dots = kDots;
+  behaviour.chaos = {true, seed, m_timeScale};
+  PodSimulator pod(pty, behaviour);
+  QObject::connect(&pod, &PodSimulator::Vanished, [&pty] { pty.HangUp(); });
+
+  m_closer->boxes.clear();
+  Reconnect();
+  if (!m_window->form().Com().IsOpen()) {
+    m_tally.strays << QStringLiteral("seed %1: cannot connect: %2")
+                          .arg(seed)
+                          .arg(m_closer->boxes.join(QStringLiteral("; ")));
+    return;
+  }
+
+  const quint32 start = TickCounter::Now();
+  m_clock.start();
+  m_window->click("DoProgramBtn");
+  m_clock.stop();
+  const quint32 took = TickCounter::ElapsedSince(start);
+  if (took > m_tally.longestMs) {
+    m_tally.longestMs = took;
+    m_tally.longestSeed = seed;
+  }
+
+  const QStringList& boxes = m_closer->boxes;
+  if (boxes.size() == 1 && !boxes.first().startsWith(QLatin1String("Can't Connect|")))
+    ++m_tally.endings[Ending(boxes.first())];
+  else
+    m_tally.strays << QStringLiteral("seed %1: %2 boxes: %3")
+                          .arg(seed)
+                          .arg(boxes.size())
+                          .arg(boxes.join(QStringLiteral("; ")));
+  pod.Stop();
+}

@@ -1,0 +1,407 @@
+// A whole programming run against a Pod whose replies come from the input, in process: each
+// Pump plays the next piece of the reply script into the run's reply and moves the tick counter
+// on, so a run of minutes takes microseconds. Every run must end in exactly one outcome or one
+// error, send no record after the failure that ended it, send the ESCs its outcome calls for,
+// and leave the link detached.
+//
+// Input: a file choice (one byte; the last choice takes a length byte and the file's bytes from
+// the input), the Pump at which Abort Programming is pressed (one byte, 0: never), then reply
+// steps of one byte (how far the clock moves) and one byte (the piece's length) and the piece.
+
+#include "Console.h"
+#include "FirmwareFile.h"
+#include "FirmwareUploader.h"
+#include "HexToInt.h"
+#include "ListLog.h"
+#include "MemoryFile.h"
+#include "OutcomeMessage.h"
+#include "SerialLink.h"
+#include "TickCounter.h"
+#include "UploadError.h"
+#include "UploadView.h"
+#include "WireLog.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+const QByteArray kEsc = "\x1b";
+const QByteArray kHandshakes[] = {"|\x1b|\rPROGRAM=\r|", "|\x1b|", "|"};
+constexpr long kPumpLimit = 1'000'000;  // far beyond the longest run: more means a hang
+
+const QByteArray kFiles[] = {
+    ":0201000012A4A7\r\n:03010200FF0010ED\r\n:00000001FF\r\n",
+    ":02FFFF00AA55AA\r\n:00000001FF\r\n:0100000055AA\r\n",
+    ":020000040000FA\r\n:00000001FF\r\n",
+    ":0101000011ED\r\n:0101010022CB\r\n",
+    "; no record lines\r\n\r\n",
+    ":02010000ZZ34B7\r\n:00000001FF\r\n",
+    ":00000001FF\n",
+};
+constexpr int kFileChoices = int(std::size(kFiles)) + 1;
+
+// Clock steps at and around every limit of the dialogue.
+const quint32 kSteps[] = {0,     1,     5,     10,    99,    100,   101,   199,
+                          200,   201,   999,   1000,  1001,  2499,  2500,  2501,
+                          9999,  10000, 10001, 19999, 20000, 20001, 29999, 30001,
+                          39999, 40001, 49999, 50000, 50001, 69999, 70001, 25};
+
+class RecordingView : public UploadView {
+ public:
+  int boxes = 0;
+  QList<quint8> guidance;
+  OutcomeMessage message;
+  bool DetailsVisible() const override { return true; }
+  void SetUploadBar(int) override {}
+  void SetBurnBar(int) override {}
+  void SetGuidance(quint8 step) override { guidance << step; }
+  void ShowOutcomeBox(const OutcomeMessage& shown) override {
+    ++boxes;
+    message = shown;
+  }
+};
+
+// The outcome pair a box stands for, read back from its caption and text.
+std::optional<std::pair<int, int>> OutcomeOf(const OutcomeMessage& message) {
+  const QString& caption = message.Caption;
+  const QString& text = message.Text;
+  if (caption == "Burn Successful") return {{0, 0}};
+  if (caption == "Extra Commands") return {{0, 1}};
+  if (caption == "No Commands") return {{1, 0}};
+  if (caption == "Address Error") return {{1, 1}};
+  if (caption == "Checksum Error") return {{1, 2}};
+  if (caption == "Fail To Program") return {{1, 3}};
+  if (caption == "Bad Final Line") return {{1, 4}};
+  if (caption == "Burning Stopped") return {{1, 6}};
+  if (caption == "Burning Failed") return {{1, 7}};
+  if (caption == "Abort") return {{1, 10}};
+  if (caption == "Pod Reported Error") return {{2, text.mid(27, 2).toInt(nullptr, 16)}};
+  if (caption == "Error" && text.contains("version")) return {{1, 5}};
+  if (caption == "Error" && text.contains("final checksum")) return {{1, 8}};
+  if (caption == "Error" && text.contains("not interprable")) return {{1, 9}};
+  return std::nullopt;
+}
+
+// What one Pump saw: how much the run had sent, whether the reply then held anything, and how
+// long the run had already waited since it last sent.
+struct PumpNote {
+  qsizetype wire;
+  bool replied;
+  quint32 waited;
+};
+
+// What a run that met no failure would send from its first record on, in one record mode, with
+// the places where a check follows a send. It stops where the file makes the run stop: a field
+// that does not convert, a missing line, a bad final line, or the burn command.
+struct Expected {
+  enum Kind { RecordStart, Header, DataByte, RecordEnd, LineSent, EndSent };
+  struct Point {
+    qsizetype offset;
+    Kind kind;
+    quint16 address;
+  };
+  QByteArray wire;
+  QList<Point> points;
+  bool reachesBurn = false;
+  bool badFinalLine = false;
+  bool extraLines = false;
+
+  bool At(qsizetype offset, std::initializer_list<Kind> kinds, quint16* address = nullptr) const {
+    for (const Point& point : points)
+      if (point.offset == offset &&
+          std::find(kinds.begin(), kinds.end(), point.kind) != kinds.end()) {
+        if (address) *address = point.address;
+        return true;
+      }
+    return false;
+  }
+};
+
+std::optional<quint8> Byte(QByteArrayView line, int position) {
+  try {
+    return quint8(HexToInt(RecordField(line, position, 2)));
+  } catch (const UploadError&) {
+    return std::nullopt;
+  }
+}
+
+QByteArray Hex2(quint8 value) {
+  return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
+}
+
+Expected Expect(const FirmwareFile& file, bool byteMode) {
+  Expected e;
+  const auto mark = [&e](Expected::Kind kind, quint16 address = 0) {
+    e.points << Expected::Point{e.wire.size(), kind, address};
+  };
+  for (qsizetype i = 0; i < file.Count(); ++i) {
+    const QByteArrayView line = file.Line(i);
+    mark(Expected::RecordStart);
+    const std::optional<quint8> count = Byte(line, 2);
+    const std::optional<quint8> type = Byte(line, 8);
+    if (!count || !type) return e;
+    if (*type != 0) {
+      if (line != FirmwareFile::EndRecord) {
+        e.badFinalLine = true;
+        return e;
+      }
+      e.wire += line.toByteArray();
+      mark(Expected::EndSent);
+      e.wire += "/0000\r";
+      e.reachesBurn = true;
+      e.extraLines = file.Count() > i + 1;
+      return e;
+    }
+    const int n = *count;
+    if (byteMode) {
+      quint16 address = 0;
+      try {
+        address = quint16(HexToInt(RecordField(line, 4, 4)));
+      } catch (const UploadError&) {
+        return e;
+      }
+      e.wire += line.first(std::min<qsizetype>(9, line.size())).toByteArray();
+      mark(Expected::Header);
+      for (int k = 1; k <= n; ++k) {
+        const std::optional<quint8> value = Byte(line, 2 * k + 8);
+        if (!value) return e;
+        e.wire += Hex2(*value);
+        mark(Expected::DataByte, quint16(address + k - 1));
+      }
+    } else {
+      e.wire += line.toByteArray();
+      mark(Expected::LineSent);
+      for (int k = 1; k <= n; ++k)
+        if (!Byte(line, 2 * k + 8)) return e;
+    }
+    const std::optional<quint8> checksum = Byte(line, 2 * n + 10);
+    if (!checksum) return e;
+    e.wire += Hex2(*checksum) + '\r';
+    mark(Expected::RecordEnd);
+  }
+  mark(Expected::RecordStart);  // an abort is seen before the missing line is asked for
+  return e;
+}
+
+// Where the first silence check that heard something lies in the record part: a reply within
+// the 200 ms fails the check, so the run may send nothing more after it. The last millisecond
+// or two are left out: real time passes beside the shifted clock.
+std::optional<qsizetype> FirstReport(const Expected& e, const QList<PumpNote>& notes,
+                                     qsizetype prefix) {
+  for (const PumpNote& note : notes) {
+    const qsizetype at = note.wire - prefix;
+    if (note.replied && note.waited <= 198 &&
+        e.At(at, {Expected::Header, Expected::RecordEnd, Expected::LineSent}))
+      return at;
+  }
+  return std::nullopt;
+}
+
+// Whether the record part of the wire (everything after the version query) fits the outcome,
+// for one record mode.
+bool RecordsFit(const QByteArray& records, const Expected& e,
+                std::optional<std::pair<int, int>> outcome, const OutcomeMessage& message,
+                std::optional<qsizetype> report) {
+  if (report) {  // a Pod error report, or one too short to hold its code
+    return outcome ? outcome->first == 2 && records == e.wire.left(*report) + kEsc
+                   : records == e.wire.left(*report);
+  }
+  const auto tail = [&records](int escapes) {
+    return records.endsWith(kEsc.repeated(escapes)) ? std::optional(records.chopped(escapes))
+                                                    : std::nullopt;
+  };
+  if (!outcome) {  // an error ended the run: no ESC, and nothing past where the file stops it
+    return e.wire.startsWith(records);
+  }
+  const auto [kind, code] = *outcome;
+  const int escapes = (kind == 0 && code == 0)                                ? 0
+                      : (kind == 1 && (code == 6 || code == 7 || code == 10)) ? 2
+                                                                              : 1;
+  std::optional<QByteArray> sent = tail(escapes);
+  if (kind == 1 && code == 9 && e.reachesBurn && records == e.wire + kEsc + kEsc) return true;
+  if (!sent || !e.wire.startsWith(*sent)) return false;
+  const qsizetype end = sent->size();
+  const bool whole = end == e.wire.size();
+  if (kind == 0) return whole && e.reachesBurn && e.extraLines == (code == 1);
+  if (kind == 2) {
+    return e.At(end,
+                {Expected::Header, Expected::DataByte, Expected::RecordEnd, Expected::LineSent});
+  }
+  quint16 address = 0;
+  switch (code) {
+    case 1:
+      return e.At(end, {Expected::DataByte}, &address) &&
+             message.Text.endsWith(
+                 QString::fromLatin1(
+                     QByteArray::number(address, 16).toUpper().rightJustified(4, '0')) +
+                 '.');
+    case 2:
+    case 8:
+      return e.At(end, {Expected::EndSent});
+    case 4:
+      return whole && e.badFinalLine;
+    case 6:
+    case 7:
+      return whole && e.reachesBurn;
+    case 9:
+      return e.At(end, {Expected::EndSent, Expected::DataByte});
+    case 10:
+      return e.At(end, {Expected::RecordStart});
+    default:
+      return false;
+  }
+}
+
+bool WireFits(const QByteArray& wire, const std::optional<FirmwareFile>& file,
+              std::optional<std::pair<int, int>> outcome, const OutcomeMessage& message,
+              const QList<PumpNote>& notes) {
+  // No record lines: the run ends before it takes the details setting, so its ESC is not echoed.
+  if (outcome == std::pair(1, 0)) return wire.isEmpty() && file && file->Count() == 0;
+  if (!file) return wire.isEmpty();  // the file could not be read: nothing is sent
+  QByteArray rest = wire;
+  bool handshake = false;
+  for (const QByteArray& form : kHandshakes) {
+    if (rest.startsWith(form)) {
+      handshake = form == kHandshakes[0];
+      rest.remove(0, form.size());
+      break;
+    }
+  }
+  int versions = 0;
+  while (versions < 5 && rest.startsWith('V')) {
+    rest.remove(0, 1);
+    ++versions;
+  }
+  if (versions == 0)
+    return (outcome == std::pair(1, 3) && handshake && rest == kEsc) ||
+           (!outcome && rest.isEmpty());
+  if (outcome == std::pair(1, 5)) return versions == 5 && rest == kEsc;
+  const qsizetype prefix = wire.size() - rest.size();
+  for (const bool byteMode : {true, false}) {
+    const Expected e = Expect(*file, byteMode);
+    if (RecordsFit(rest, e, outcome, message, FirstReport(e, notes, prefix))) return true;
+  }
+  return false;
+}
+
+// Plays the reply script, one step per Pump, and hands complete lines to the console like the
+// link does.
+class ScriptedPod {
+ public:
+  ScriptedPod(const uint8_t* data, size_t size, SerialLink& com, Console& console,
+              FirmwareUploader& uploader, const WireLog& sent, int abortAt)
+      : m_data(data),
+        m_size(size),
+        m_com(com),
+        m_console(console),
+        m_uploader(uploader),
+        m_sent(sent),
+        m_abortAt(abortAt) {}
+
+  QList<PumpNote> notes;
+
+  void Pump() {
+    if (++m_pumps > kPumpLimit) std::abort();
+    if (m_pumps == m_abortAt) m_uploader.AbortRequested = true;
+    if (m_at + 2 > m_size) {
+      Note(1000);  // the script is over: the Pod stays silent
+      return;
+    }
+    const quint32 step = kSteps[m_data[m_at] % std::size(kSteps)];
+    const size_t length = std::min<size_t>(m_data[m_at + 1], m_size - m_at - 2);
+    const QByteArray piece(reinterpret_cast<const char*>(m_data + m_at + 2), qsizetype(length));
+    m_at += 2 + length;
+    if (m_com.RawSink) *m_com.RawSink += piece;
+    m_lines += piece;
+    for (qsizetype cr = m_lines.indexOf('\r'); cr >= 0; cr = m_lines.indexOf('\r')) {
+      m_console.ReceivedLine(m_lines.left(cr));
+      m_lines.remove(0, cr + 1);
+    }
+    Note(step);
+  }
+
+ private:
+  void Note(quint32 step) {
+    if (notes.isEmpty() || notes.last().wire != m_sent.wire.size()) m_waited = 0;
+    notes << PumpNote{m_sent.wire.size(), m_com.RawSink && !m_com.RawSink->isEmpty(), m_waited};
+    m_waited += step;
+    TickCounter::Shift(step);
+  }
+
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_at = 0;
+  long m_pumps = 0;
+  SerialLink& m_com;
+  Console& m_console;
+  FirmwareUploader& m_uploader;
+  const WireLog& m_sent;
+  int m_abortAt;
+  quint32 m_waited = 0;
+  QByteArray m_lines;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static QCoreApplication app(*argc, *argv);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static MemoryFile memory;
+  if (size < 2) return 0;
+  size_t at = 0;
+  const int choice = data[at++] % kFileChoices;
+  QString name;
+  if (choice < kFileChoices - 1) {
+    const QByteArray& bytes = kFiles[choice];
+    name = memory.Write(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+  } else {
+    const size_t length = std::min<size_t>(data[at], size - at - 1);
+    ++at;
+    name = memory.Write(data + at, length);
+    at += length;
+  }
+  if (at >= size) return 0;
+  const int abortAt = data[at++];
+
+  SerialLink com;  // closed: the run's sends are seen through the Sent log's echo
+  WireLog sent;
+  ListLog received;
+  Console console(com, sent, received);
+  RecordingView view;
+  FirmwareUploader uploader(com, console, view);
+  ScriptedPod pod(data + at, size - at, com, console, uploader, sent, abortAt);
+
+  bool failed = false;
+  try {
+    uploader.UploadFirmware(name, [&pod] { pod.Pump(); });
+  } catch (const UploadError&) {
+    failed = true;
+  }
+
+  if (com.RawSink != nullptr) std::abort();
+  if (sent.LineCount() != received.LineCount()) std::abort();
+  std::optional<std::pair<int, int>> outcome;
+  if (failed) {
+    if (view.boxes != 0 || !view.guidance.isEmpty()) std::abort();
+  } else {
+    outcome = OutcomeOf(view.message);
+    if (view.boxes != 1 || !outcome) std::abort();
+    const quint8 step = *outcome == std::pair(0, 0) ? 11 : 10;
+    if (view.guidance != QList<quint8>{step}) std::abort();
+  }
+  std::optional<FirmwareFile> file;
+  try {
+    file.emplace(FirmwareFile::Load(name));
+  } catch (const UploadError&) {
+  }
+  if (!WireFits(sent.wire, file, outcome, view.message, pod.notes)) std::abort();
+  return 0;
+}

@@ -1,0 +1,104 @@
+// File preparation from arbitrary bytes, then every field of every record line taken the way a
+// run takes it. The record lines must be exactly those a plain reading of the text gives, the
+// measure must match them, and a field either converts within its width or fails cleanly.
+
+#include "FirmwareFile.h"
+#include "HexToInt.h"
+#include "MemoryFile.h"
+#include "UploadError.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// The file's lines that begin with ':', read the plain way: a NUL ends the text, CR LF is one
+// line end and every other CR or LF is one of its own.
+QList<QByteArray> ReferenceRecordLines(const QByteArray& bytes) {
+  const qsizetype nul = bytes.indexOf('\0');
+  const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+  QList<QByteArray> lines;
+  QByteArray line;
+  bool open = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines << line;
+      line.clear();
+      open = false;
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    line += c;
+    open = true;
+  }
+  if (open) lines << line;
+  QList<QByteArray> records;
+  for (const QByteArray& each : lines)
+    if (each.startsWith(':')) records << each;
+  return records;
+}
+
+// The field's value, or nothing when it does not convert; a value wider than the field is a
+// fault of the conversion.
+std::optional<qint32> Field(QByteArrayView line, int position, int length) {
+  const QByteArrayView field = RecordField(line, position, length);
+  if (field.size() > length) std::abort();
+  if (!field.isEmpty() &&
+      (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()))
+    std::abort();
+  try {
+    const qint32 value = HexToInt(field);
+    if (value < 0 || value >= (1 << (4 * length))) std::abort();
+    return value;
+  } catch (const UploadError&) {
+    return std::nullopt;
+  }
+}
+
+void TakeEveryField(QByteArrayView line) {
+  const std::optional<qint32> count = Field(line, 2, 2);
+  Field(line, 4, 4);
+  Field(line, 8, 2);
+  if (!count) return;
+  for (int k = 1; k <= *count; ++k) Field(line, 2 * k + 8, 2);
+  Field(line, 2 * *count + 10, 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static MemoryFile file;
+  const QString name = file.Write(data, size);
+  const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+
+  std::optional<FirmwareFile> prepared;
+  try {
+    prepared.emplace(FirmwareFile::Load(name));
+  } catch (const UploadError&) {
+    std::abort();  // a readable regular file must always prepare
+  }
+
+  const QList<QByteArray> expected = ReferenceRecordLines(bytes);
+  if (prepared->Count() != expected.size()) std::abort();
+  quint32 total = 0;
+  for (qsizetype i = 0; i < prepared->Count(); ++i) {
+    const QByteArrayView line = prepared->Line(i);
+    if (line != expected[i]) std::abort();
+    total += quint32(line.size()) + 1;
+    TakeEveryField(line);
+  }
+  if (prepared->TotalChars() != qint32(total)) std::abort();
+
+  bool refused = false;
+  try {
+    prepared->Line(prepared->Count());
+  } catch (const UploadError&) {
+    refused = true;
+  }
+  if (!refused) std::abort();
+  return 0;
+}

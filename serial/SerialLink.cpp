@@ -2,19 +2,22 @@
 
 #include <QSerialPort>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <utility>
 
 namespace {
 constexpr int kPollMs = 25;
-constexpr int kReadMax = 255;
-constexpr auto kReadGap = std::chrono::milliseconds(5);
 }  // namespace
 
 SerialLink::SerialLink() {
   m_timer.setInterval(kPollMs);
   m_timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Receive(); });
+  m_gapTimer.setSingleShot(true);
+  m_gapTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_gapTimer, &QTimer::timeout, [this] { Receive(); });
 }
 
 SerialLink::~SerialLink() { Close(); }
@@ -44,7 +47,7 @@ bool SerialLink::Open(quint8 portNumber) {
   }
   m_lastError.clear();
   m_path = path;
-  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Collect(); });
+  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Receive(); });
   QObject::connect(port.get(), &QSerialPort::errorOccurred, &m_timer,
                    [this](QSerialPort::SerialPortError error) {
                      // A vanished far end reports errors in a tight loop: stop at the first.
@@ -53,8 +56,7 @@ bool SerialLink::Open(quint8 portNumber) {
                        Stop();
                    });
   m_port = std::move(port);
-  m_arrived.clear();
-  StartRead();
+  m_timer.start();
   return true;
 }
 
@@ -66,9 +68,12 @@ void SerialLink::SetBaud(qint32 rate) {
 void SerialLink::Close() {
   if (!IsOpen()) return;
   m_timer.stop();
+  m_gapTimer.stop();
   // Bytes already received belong to the line buffer even though their read never finished.
   Collect();
-  if (!m_arrived.isEmpty()) Deliver(std::exchange(m_arrived, {}));
+  while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now())) Deliver(*read);
+  const QByteArray unfinished = m_reads.TakeAll();
+  if (!unfinished.isEmpty()) Deliver(unfinished);
   m_port->close();
   m_port.reset();
 }
@@ -84,20 +89,7 @@ bool SerialLink::IsOpen() const { return m_timer.isActive(); }
 
 void SerialLink::Collect() {
   if (!m_port) return;
-  const QByteArray bytes = m_port->readAll();
-  if (bytes.isEmpty()) return;
-  m_arrived += bytes;
-  m_lastArrival = std::chrono::steady_clock::now();
-}
-
-bool SerialLink::TakeFinishedRead(QByteArray& read) {
-  Collect();
-  if (m_arrived.isEmpty()) return false;
-  const bool full = m_arrived.size() >= kReadMax;
-  if (!full && std::chrono::steady_clock::now() - m_lastArrival <= kReadGap) return false;
-  read = m_arrived.left(kReadMax);
-  m_arrived.remove(0, read.size());
-  return true;
+  m_reads.Arrive(m_port->readAll(), ReadAssembler::Clock::now());
 }
 
 void SerialLink::Deliver(const QByteArray& read) {
@@ -105,20 +97,23 @@ void SerialLink::Deliver(const QByteArray& read) {
   if (RawSink) *RawSink += read;
 }
 
-void SerialLink::StartRead() {
-  m_timer.stop();
-  QByteArray read;
-  while (TakeFinishedRead(read)) Deliver(read);
-  m_timer.start();
+// Finished reads go on at once, the gathering one is timed, and the lines they complete follow.
+void SerialLink::HandOn() {
+  if (!IsOpen()) return;
+  Collect();
+  const auto now = ReadAssembler::Clock::now();
+  while (const auto read = m_reads.TakeFinished(now)) Deliver(*read);
+  if (const auto gapEnd = m_reads.GapEnd()) {
+    // Never early: the read ends only once more than the gap has passed.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*gapEnd - now);
+    m_gapTimer.start(std::max(wait, std::chrono::milliseconds(1)));
+  } else {
+    m_gapTimer.stop();
+  }
+  HandOutLines();
 }
 
-void SerialLink::Poll() {
-  QByteArray read;
-  if (TakeFinishedRead(read)) {
-    Deliver(read);
-    StartRead();
-    return;
-  }
+void SerialLink::HandOutLines() {
   if (m_inPoll) return;
   m_inPoll = true;
   struct ClearInPoll {
@@ -132,9 +127,11 @@ void SerialLink::Poll() {
   }
 }
 
-void SerialLink::Tick() {
+// Every arrival, the end of a gap and every tick come here; nothing thrown may reach the event
+// loop.
+void SerialLink::Receive() {
   try {
-    Poll();
+    HandOn();
   } catch (const std::exception& e) {
     if (OnError) OnError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -145,6 +142,7 @@ void SerialLink::Tick() {
 void SerialLink::Stop() {
   if (!IsOpen()) return;
   m_timer.stop();
+  m_gapTimer.stop();
   const QString reason = QStringLiteral("%1: %2").arg(m_path, m_port->errorString());
   m_port->close();
   if (OnStopped) OnStopped(reason);

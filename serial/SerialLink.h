@@ -1,19 +1,21 @@
 #pragma once
 
+#include "ReadAssembler.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
 class QSerialPort;
 
 // The one way to the serial port: opens a COM port by number at 7E1 and 9600 baud, writes
-// without waiting, and receives through reads that the 25 ms timer collects. A read ends when
-// more than 5 ms pass without a new byte, or at 255 bytes; each finished read goes at once to
-// RawSink and the line buffer, and ticks without a finished read hand out CR-terminated lines.
+// without waiting, and receives in reads that end when more than 5 ms pass without a new byte,
+// or at 255 bytes. Each read goes to RawSink and the line buffer as soon as it has finished,
+// and CR-terminated lines are handed out right after it. The 25 ms timer only hands out lines
+// that are still waiting (a handler that threw, a Close in between).
 class SerialLink {
  public:
   using LineHandler = std::function<void(const QByteArray& line)>;
@@ -40,7 +42,7 @@ class SerialLink {
   // Received bytes are appended here as soon as their read finishes; null when nobody listens.
   QByteArray* RawSink = nullptr;
   LineHandler OnLine;
-  // Receives what an OnLine handler threw; the tick must not let it reach the event loop.
+  // Receives what an OnLine handler threw; it must not reach the event loop.
   ErrorHandler OnError;
   // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason.
   ErrorHandler OnStopped;
@@ -49,18 +51,17 @@ class SerialLink {
   const QByteArray& LineBuffer() const { return m_lineBuffer; }
 
  private:
-  void StartRead();
-  void Deliver(const QByteArray& read);
-  bool TakeFinishedRead(QByteArray& read);
-  void Poll();
-  void Tick();
+  void Receive();
+  void HandOn();
   void Collect();
+  void Deliver(const QByteArray& read);
+  void HandOutLines();
   void Stop();
 
   std::unique_ptr<QSerialPort> m_port;
   QTimer m_timer;
-  QByteArray m_arrived;  // bytes the pending read has gathered so far
-  std::chrono::steady_clock::time_point m_lastArrival;
+  QTimer m_gapTimer;  // ends the gathering read once its gap has passed
+  ReadAssembler m_reads;
   bool m_inPoll = false;
   QByteArray m_lineBuffer;
   QString m_lastError;

@@ -33,13 +33,19 @@ class SerialLink {
   void Send(const QByteArray& text);
   bool IsOpen() const;
 
-  // Why the last Open failed: the system's text, naming the device path tried.
+  // Why the last Open failed: the system's text, or that another program holds the port,
+  // naming the path tried and the device behind it.
   QString LastError() const { return m_lastError; }
 
   // $KESTREL_COM_DIR/COM<n> when the variable is set, else /dev/ttyS<n-1>.
   static QString DevicePath(quint8 portNumber);
 
+  // The most received bytes the link keeps for a taker that has not taken them in (the line
+  // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.
+  static constexpr qsizetype ReceiveLimit = 1 << 20;
+
   // Received bytes are appended here as soon as their read finishes; null when nobody listens.
+  // Holds at most ReceiveLimit bytes: the link stops rather than append past it.
   QByteArray* RawSink = nullptr;
   LineHandler OnLine;
   // Receives what an OnLine handler threw; it must not reach the event loop.
@@ -47,16 +53,17 @@ class SerialLink {
   // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason.
   ErrorHandler OnStopped;
 
-  // Received text not yet handed out as lines.
+  // Received text not yet handed out as lines; at most ReceiveLimit bytes.
   const QByteArray& LineBuffer() const { return m_lineBuffer; }
 
  private:
   void Receive();
   void HandOn();
   void Collect();
-  void Deliver(const QByteArray& read);
+  bool Deliver(const QByteArray& read);
   void HandOutLines();
-  void Stop();
+  void Stop(const QString& reason);
+  void ClosePort();
 
   std::unique_ptr<QSerialPort> m_port;
   QTimer m_timer;
@@ -65,5 +72,5 @@ class SerialLink {
   bool m_inPoll = false;
   QByteArray m_lineBuffer;
   QString m_lastError;
-  QString m_path;  // device path of the open port
+  QString m_name;  // the open port in texts: its path, and the device behind it
 };

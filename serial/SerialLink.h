@@ -11,11 +11,12 @@
 
 class QSerialPort;
 
-// The one way to the serial port: opens a COM port by number at 7E1 and 9600 baud, writes
-// without waiting, and receives in reads that end when more than 5 ms pass without a new byte,
-// or at 255 bytes. Each read goes to RawSink and the line buffer as soon as it has finished,
-// and CR-terminated lines are handed out right after it. The 25 ms timer only hands out lines
-// that are still waiting (a handler that threw, a Close in between).
+// The one way to the serial port: opens the device behind a COM port number for this program
+// alone, at 7E1 and 9600 baud, writes without waiting, and receives in reads that end when more
+// than 5 ms pass without a new byte, or at 255 bytes. Each read goes to RawSink and the line
+// buffer as soon as it has finished, and the CR-terminated lines it completes are handed out
+// right after it. The 25 ms timer is a safety net that also hands out lines still waiting (a
+// handler that threw, a Close in between).
 class SerialLink {
  public:
   using LineHandler = std::function<void(const QByteArray& line)>;

@@ -250,6 +250,30 @@ class ReadPiecesTest : public QObject {
     QVERIFY2(linesWhileStreaming >= kLines / 2, qPrintable(QString::number(linesWhileStreaming)));
   }
 
+  // A line handler that runs the event loop (as a run's Pump does) is not entered again: reads
+  // that finish meanwhile still reach the sink, and their lines follow in order once it returns.
+  void lineHandlerThatPumpsIsNotReentered() {
+    int depth = 0, deepest = 0;
+    QList<QByteArray> lines;
+    QByteArray sinkAfterFirstLine;
+    com->OnLine = [&](const QByteArray& line) {
+      deepest = std::max(deepest, ++depth);
+      lines << line;
+      if (lines.size() == 1) {
+        WriteAll(pty->MasterFd(), "two\rthree\r");
+        WaitUntil([&] { return sink.endsWith("three\r"); }, 2000);
+        sinkAfterFirstLine = sink;
+      }
+      --depth;
+    };
+    QVERIFY(com->Open(kPort));
+    WriteAll(pty->MasterFd(), "one\r");
+    QVERIFY(WaitUntil([&] { return lines.size() == 3; }));
+    QCOMPARE(lines, (QList<QByteArray>{"one", "two", "three"}));
+    QCOMPARE(deepest, 1);
+    QCOMPARE(sinkAfterFirstLine, QByteArray("one\rtwo\rthree\r"));
+  }
+
   // The handshake judges the first piece of the answer to "|": a ">" that comes in a later
   // piece than CR LF is not the prompt, so the run goes on with ESC instead of "V".
   void promptInALaterPieceIsNotSeen_data() {

@@ -21,9 +21,8 @@ QString DeviceExclusion::LockHolder(const QString& device) {
   qint64 pid = 0;
   QString host, program;
   if (!lock.getLockInfo(&pid, &host, &program)) return QStringLiteral("another program");
-  return QStringLiteral("%1 (process %2)")
-      .arg(program.isEmpty() ? QStringLiteral("?") : program)
-      .arg(pid);
+  if (program.isEmpty()) return QStringLiteral("process %1").arg(pid);
+  return QStringLiteral("%1 (process %2)").arg(program).arg(pid);
 }
 
 bool DeviceExclusion::Take(int fd) {

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds Kestrel and runs every benchmark; each prints its figures against its goal.
-# run_floor takes several minutes (a whole 4 KB run at 9600 baud in each mode).
+# run_floor takes several minutes: a whole 4 KB run at 9600 baud in each mode, and one more in
+# byte mode through the window with the details shown.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"

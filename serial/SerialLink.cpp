@@ -1,20 +1,30 @@
 #include "SerialLink.h"
 
+#include "DeviceExclusion.h"
+
 #include <QSerialPort>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <new>
 #include <utility>
 
 namespace {
 constexpr int kPollMs = 25;
-constexpr int kReadMax = 255;
-constexpr auto kReadGap = std::chrono::milliseconds(5);
+
+QString PortName(const QString& path, const QString& device) {
+  return path == device ? path : QStringLiteral("%1 (%2)").arg(path, device);
+}
 }  // namespace
 
 SerialLink::SerialLink() {
   m_timer.setInterval(kPollMs);
   m_timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { Tick(); });
+  QObject::connect(&m_timer, &QTimer::timeout, [this] { Receive(); });
+  m_gapTimer.setSingleShot(true);
+  m_gapTimer.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&m_gapTimer, &QTimer::timeout, [this] { Receive(); });
 }
 
 SerialLink::~SerialLink() { Close(); }
@@ -30,31 +40,45 @@ QString SerialLink::DevicePath(quint8 portNumber) {
 bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
   const QString path = DevicePath(portNumber);
+  // The lock, the exclusion and every text name the device, not the link to it.
+  const QString device = DeviceExclusion::Resolved(path);
+  const QString name = PortName(path, device);
   auto port = std::make_unique<QSerialPort>();
-  port->setPortName(path);
+  port->setPortName(device);
   // A pseudo-terminal refuses framing changes once open, so the framing goes in first.
   port->setBaudRate(QSerialPort::Baud9600);
   port->setDataBits(QSerialPort::Data7);
   port->setParity(QSerialPort::EvenParity);
   port->setStopBits(QSerialPort::OneStop);
   port->setFlowControl(QSerialPort::NoFlowControl);
+  port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    m_lastError = QStringLiteral("%1: %2").arg(path, port->errorString());
+    const QString holder = port->error() == QSerialPort::PermissionError
+                               ? DeviceExclusion::LockHolder(device)
+                               : QString();
+    m_lastError = QStringLiteral("%1: %2").arg(
+        name, holder.isEmpty() ? port->errorString() : QStringLiteral("in use by %1").arg(holder));
+    return false;
+  }
+  if (!DeviceExclusion::Take(port->handle())) {
+    port->close();
+    m_lastError = QStringLiteral("%1: in use by another program").arg(name);
     return false;
   }
   m_lastError.clear();
-  m_path = path;
-  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Collect(); });
+  m_name = name;
+  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Receive(); });
   QObject::connect(port.get(), &QSerialPort::errorOccurred, &m_timer,
                    [this](QSerialPort::SerialPortError error) {
                      // A vanished far end reports errors in a tight loop: stop at the first.
                      if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
                          error == QSerialPort::ResourceError)
-                       Stop();
+                       Stop(QStringLiteral("%1: %2").arg(m_name, m_port->errorString()));
                    });
   m_port = std::move(port);
-  m_arrived.clear();
-  StartRead();
+  // What a stopped link had gathered went with it.
+  m_reads.TakeAll();
+  m_timer.start();
   return true;
 }
 
@@ -66,10 +90,18 @@ void SerialLink::SetBaud(qint32 rate) {
 void SerialLink::Close() {
   if (!IsOpen()) return;
   m_timer.stop();
-  // Bytes already received belong to the line buffer even though their read never finished.
-  Collect();
-  if (!m_arrived.isEmpty()) Deliver(std::exchange(m_arrived, {}));
-  m_port->close();
+  m_gapTimer.stop();
+  // Bytes already received belong to the line buffer even though their read never finished;
+  // what does not fit, or cannot be had, is lost, and the port goes all the same.
+  try {
+    Collect();
+    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now())) Deliver(*read);
+    const QByteArray unfinished = m_reads.TakeAll();
+    if (!unfinished.isEmpty()) Deliver(unfinished);
+  } catch (const std::bad_alloc&) {
+    m_reads.TakeAll();
+  }
+  ClosePort();
   m_port.reset();
 }
 
@@ -84,41 +116,49 @@ bool SerialLink::IsOpen() const { return m_timer.isActive(); }
 
 void SerialLink::Collect() {
   if (!m_port) return;
-  const QByteArray bytes = m_port->readAll();
-  if (bytes.isEmpty()) return;
-  m_arrived += bytes;
-  m_lastArrival = std::chrono::steady_clock::now();
+  m_reads.Arrive(m_port->readAll(), ReadAssembler::Clock::now());
 }
 
-bool SerialLink::TakeFinishedRead(QByteArray& read) {
-  Collect();
-  if (m_arrived.isEmpty()) return false;
-  const bool full = m_arrived.size() >= kReadMax;
-  if (!full && std::chrono::steady_clock::now() - m_lastArrival <= kReadGap) return false;
-  read = m_arrived.left(kReadMax);
-  m_arrived.remove(0, read.size());
+// False, with nothing appended, when the read would take a buffer past ReceiveLimit.
+bool SerialLink::Deliver(const QByteArray& read) {
+  if (m_lineBuffer.size() + read.size() > ReceiveLimit ||
+      (RawSink && RawSink->size() + read.size() > ReceiveLimit))
+    return false;
+  m_lineBuffer += read;
+  if (RawSink) *RawSink += read;
   return true;
 }
 
-void SerialLink::Deliver(const QByteArray& read) {
-  m_lineBuffer += read;
-  if (RawSink) *RawSink += read;
-}
-
-void SerialLink::StartRead() {
-  m_timer.stop();
-  QByteArray read;
-  while (TakeFinishedRead(read)) Deliver(read);
-  m_timer.start();
-}
-
-void SerialLink::Poll() {
-  QByteArray read;
-  if (TakeFinishedRead(read)) {
-    Deliver(read);
-    StartRead();
-    return;
+// Each finished read goes on at once with the lines it completes; the gathering one is timed.
+void SerialLink::HandOn() {
+  if (!IsOpen()) return;
+  Collect();
+  const auto now = ReadAssembler::Clock::now();
+  // A line handler may close the link.
+  while (IsOpen()) {
+    const auto read = m_reads.TakeFinished(now);
+    if (!read) break;
+    if (!Deliver(*read)) {
+      Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was closed")
+               .arg(m_name)
+               .arg(ReceiveLimit));
+      return;
+    }
+    HandOutLines();
   }
+  if (!IsOpen()) return;
+  if (const auto gapEnd = m_reads.GapEnd()) {
+    // Never early: the read ends only once more than the gap has passed.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*gapEnd - now);
+    m_gapTimer.start(std::max(wait, std::chrono::milliseconds(1)));
+  } else {
+    m_gapTimer.stop();
+  }
+  // Lines that a throwing handler left, or that waited across a Close.
+  HandOutLines();
+}
+
+void SerialLink::HandOutLines() {
   if (m_inPoll) return;
   m_inPoll = true;
   struct ClearInPoll {
@@ -132,9 +172,13 @@ void SerialLink::Poll() {
   }
 }
 
-void SerialLink::Tick() {
+// Every arrival, the end of a gap and every tick come here; nothing thrown may reach the event
+// loop, and a link that cannot allocate lets its port go.
+void SerialLink::Receive() {
   try {
-    Poll();
+    HandOn();
+  } catch (const std::bad_alloc&) {
+    Stop(QStringLiteral("%1: out of memory while receiving; the port was closed").arg(m_name));
   } catch (const std::exception& e) {
     if (OnError) OnError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
@@ -142,10 +186,15 @@ void SerialLink::Tick() {
   }
 }
 
-void SerialLink::Stop() {
+void SerialLink::Stop(const QString& reason) {
   if (!IsOpen()) return;
   m_timer.stop();
-  const QString reason = QStringLiteral("%1: %2").arg(m_path, m_port->errorString());
-  m_port->close();
+  m_gapTimer.stop();
+  ClosePort();
   if (OnStopped) OnStopped(reason);
+}
+
+void SerialLink::ClosePort() {
+  DeviceExclusion::Release(m_port->handle());
+  m_port->close();
 }

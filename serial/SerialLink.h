@@ -1,19 +1,22 @@
 #pragma once
 
+#include "ReadAssembler.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
 class QSerialPort;
 
-// The one way to the serial port: opens a COM port by number at 7E1 and 9600 baud, writes
-// without waiting, and receives through reads that the 25 ms timer collects. A read ends when
-// more than 5 ms pass without a new byte, or at 255 bytes; each finished read goes at once to
-// RawSink and the line buffer, and ticks without a finished read hand out CR-terminated lines.
+// The one way to the serial port: opens the device behind a COM port number for this program
+// alone, at 7E1 and 9600 baud, writes without waiting, and receives in reads that end when more
+// than 5 ms pass without a new byte, or at 255 bytes. Each read goes to RawSink and the line
+// buffer as soon as it has finished, and the CR-terminated lines it completes are handed out
+// right after it. The 25 ms timer is a safety net that also hands out lines still waiting (a
+// handler that threw, a Close in between).
 class SerialLink {
  public:
   using LineHandler = std::function<void(const QByteArray& line)>;
@@ -31,38 +34,44 @@ class SerialLink {
   void Send(const QByteArray& text);
   bool IsOpen() const;
 
-  // Why the last Open failed: the system's text, naming the device path tried.
+  // Why the last Open failed: the system's text, or that another program holds the port,
+  // naming the path tried and the device behind it.
   QString LastError() const { return m_lastError; }
 
   // $KESTREL_COM_DIR/COM<n> when the variable is set, else /dev/ttyS<n-1>.
   static QString DevicePath(quint8 portNumber);
 
+  // The most received bytes the link keeps for a taker that has not taken them in (the line
+  // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.
+  static constexpr qsizetype ReceiveLimit = 1 << 20;
+
   // Received bytes are appended here as soon as their read finishes; null when nobody listens.
+  // Holds at most ReceiveLimit bytes: the link stops rather than append past it.
   QByteArray* RawSink = nullptr;
   LineHandler OnLine;
-  // Receives what an OnLine handler threw; the tick must not let it reach the event loop.
+  // Receives what an OnLine handler threw; it must not reach the event loop.
   ErrorHandler OnError;
   // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason.
   ErrorHandler OnStopped;
 
-  // Received text not yet handed out as lines.
+  // Received text not yet handed out as lines; at most ReceiveLimit bytes.
   const QByteArray& LineBuffer() const { return m_lineBuffer; }
 
  private:
-  void StartRead();
-  void Deliver(const QByteArray& read);
-  bool TakeFinishedRead(QByteArray& read);
-  void Poll();
-  void Tick();
+  void Receive();
+  void HandOn();
   void Collect();
-  void Stop();
+  bool Deliver(const QByteArray& read);
+  void HandOutLines();
+  void Stop(const QString& reason);
+  void ClosePort();
 
   std::unique_ptr<QSerialPort> m_port;
   QTimer m_timer;
-  QByteArray m_arrived;  // bytes the pending read has gathered so far
-  std::chrono::steady_clock::time_point m_lastArrival;
+  QTimer m_gapTimer;  // ends the gathering read once its gap has passed
+  ReadAssembler m_reads;
   bool m_inPoll = false;
   QByteArray m_lineBuffer;
   QString m_lastError;
-  QString m_path;  // device path of the open port
+  QString m_name;  // the open port in texts: its path, and the device behind it
 };

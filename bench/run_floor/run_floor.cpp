@@ -2,10 +2,15 @@
 // byte mode and in whole-line mode, against the protocol's floor for the same run: the wire
 // time of every character both ways (10 bit times each), the two 200 ms silence checks per
 // data record, the 5 ms read completion gap per reply and the dialogue's fixed pauses.
+// Each mode also prints where the time above the floor goes, reply by reply, and the CPU the
+// whole process used (link, engine and the simulated Pod together). A last run in byte mode
+// goes through the real window with the details shown, both logs echoing, on the offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: run_floor [data bytes, default 4096]
 
 #include "Console.h"
 #include "FirmwareUploader.h"
+#include "MainForm.h"
 #include "NullLog.h"
 #include "OutcomeMessage.h"
 #include "PodSimulator.h"
@@ -13,17 +18,26 @@
 #include "SerialLink.h"
 #include "UploadView.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kBaud = 9600;
 constexpr int kRecordBytes = 16;
+constexpr int kPort = 5;
+constexpr double kCharTime = 10.0 / kBaud;
+constexpr double kReadGap = 0.005;
 
 class OutcomeView : public UploadView {
  public:
@@ -52,18 +66,110 @@ QByteArray Image(int dataBytes, int* records) {
   return hex + ":00000001FF\r\n";
 }
 
-void Measure(const char* mode, const QByteArray& versionAnswer, const QString& file, int dataBytes,
-             int records) {
-  PseudoTerminal pty(5);
-  qputenv("KESTREL_COM_DIR", pty.ComDir().toLocal8Bit());
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+PodBehaviour PacedPod(const QByteArray& versionAnswer) {
   PodBehaviour behaviour;
   behaviour.output.baud = kBaud;
   behaviour.version.answer = versionAnswer;
   behaviour.burn.dots = 0;
   behaviour.burn.dotIntervalMs = 0;
-  PodSimulator pod(pty, behaviour);
+  return behaviour;
+}
+
+// When the Pod received and sent bytes, and when a reply reached the run, in seconds.
+struct Timeline {
+  QList<double> received, sent, delivered;
+  QList<qsizetype> sentBytes;
+
+  void Watch(PodSimulator& pod, const QElapsedTimer& clock) {
+    QObject::connect(&pod, &PodSimulator::BytesReceived,
+                     [this, &clock] { received << clock.nsecsElapsed() / 1e9; });
+    QObject::connect(&pod, &PodSimulator::BytesSent, [this, &clock](const QByteArray& bytes) {
+      sent << clock.nsecsElapsed() / 1e9;
+      sentBytes << bytes.size();
+    });
+  }
+
+  // Each reply in three legs: from the request reaching the Pod to its last byte written
+  // (against the reply's wire time), from there to the run (against the read gap), and from
+  // the run to the next request reaching the Pod (the engine, the write and the
+  // pseudo-terminal; no wire time passes on a pseudo-terminal). Replies followed by a silence
+  // check get no third leg.
+  void PrintLegs(const char* mode) const {
+    double pod = 0, gap = 0, turn = 0;
+    int replies = 0, turns = 0;
+    for (double at : delivered) {
+      const auto lastSent = std::upper_bound(sent.begin(), sent.end(), at) - sent.begin() - 1;
+      if (lastSent < 0) continue;
+      const double sentAt = sent[lastSent];
+      const auto request = std::upper_bound(received.begin(), received.end(), sentAt);
+      if (request == received.begin()) continue;
+      const double requestAt = *(request - 1);
+      qsizetype bytes = 0;
+      for (auto i = lastSent; i >= 0 && sent[i] > requestAt; --i) bytes += sentBytes[i];
+      pod += sentAt - requestAt - bytes * kCharTime;
+      gap += at - sentAt - kReadGap;
+      ++replies;
+      const auto next = std::upper_bound(received.begin(), received.end(), at);
+      if (next != received.end() && *next - at < 0.050) {
+        turn += *next - at;
+        ++turns;
+      }
+    }
+    if (replies == 0 || turns == 0) return;
+    std::printf(
+        "run_floor %-10s per reply, above its floor (%d replies): Pod's pacing %+.2f ms, "
+        "read end after the gap %+.2f ms, run to the next request %.2f ms (%d turns)\n",
+        mode, replies, pod * 1000 / replies, gap * 1000 / replies, turn * 1000 / turns, turns);
+  }
+};
+
+struct Figures {
+  double floor;        // as defined
+  double overlapFree;  // without the outgoing wire time
+  int replies;
+};
+
+Figures Floor(const PodSimulator& pod, bool byteMode, int dataBytes, int records) {
+  const double wire = (pod.Received().size() + pod.Sent().size()) * kCharTime;
+  const double quiet = records * 2 * 0.200;
+  // Replies: the prompt, the version, one echo per data byte in byte mode, the checksum,
+  // "PROGRAMMING" and "DONE".
+  const int replies = 5 + (byteMode ? dataBytes : 0);
+  const double gaps = replies * kReadGap;
+  const double pauses = 1.0;  // after the checksum matched
+  const double floor = wire + quiet + gaps + pauses;
+  // Writes do not wait, so the wire time of what goes out overlaps the silence check that
+  // follows it: the sum above overstates what the line itself costs.
+  return {floor, floor - pod.Received().size() * kCharTime, replies};
+}
+
+void PrintFigures(const char* mode, const QString& outcome, const Figures& figures, double measured,
+                  double cpu) {
+  std::printf("run_floor %-10s outcome \"%s\": %.2f s measured, floor %.2f s: ratio %.3f\n", mode,
+              qPrintable(outcome), measured, figures.floor, measured / figures.floor);
+  std::printf(
+      "run_floor %-10s without the outgoing wire time (it overlaps the checks): %.2f s, "
+      "ratio %.3f; %.2f ms above that per reply\n",
+      mode, figures.overlapFree, measured / figures.overlapFree,
+      (measured - figures.overlapFree) * 1000 / figures.replies);
+  std::printf("run_floor %-10s process CPU %.2f s: %.4f CPU s per wall s\n", mode, cpu,
+              cpu / measured);
+}
+
+void Measure(const char* mode, const QByteArray& versionAnswer, const QString& file, int dataBytes,
+             int records) {
+  PseudoTerminal pty(kPort);
+  qputenv("KESTREL_COM_DIR", pty.ComDir().toLocal8Bit());
+  PodSimulator pod(pty, PacedPod(versionAnswer));
   SerialLink com;
-  if (!com.Open(5)) {
+  if (!com.Open(kPort)) {
     std::fprintf(stderr, "cannot open the link: %s\n", qPrintable(com.LastError()));
     return;
   }
@@ -73,39 +179,95 @@ void Measure(const char* mode, const QByteArray& versionAnswer, const QString& f
   FirmwareUploader uploader(com, console, view);
 
   QElapsedTimer clock;
+  Timeline timeline;
+  timeline.Watch(pod, clock);
+  const double cpuBefore = CpuSeconds();
   clock.start();
-  uploader.UploadFirmware(file, [] {
+  uploader.UploadFirmware(file, [&] {
+    const qsizetype before = com.RawSink ? com.RawSink->size() : 0;
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (com.RawSink && com.RawSink->size() > before)
+      timeline.delivered << clock.nsecsElapsed() / 1e9;
   });
   const double measured = clock.nsecsElapsed() / 1e9;
+  const double cpu = CpuSeconds() - cpuBefore;
 
   const bool byteMode = versionAnswer < "30";
-  const double charTime = 10.0 / kBaud;
-  const double wire = (pod.Received().size() + pod.Sent().size()) * charTime;
-  const double quiet = records * 2 * 0.200;
-  // Replies: the prompt, the version, one echo per data byte in byte mode, the checksum,
-  // "PROGRAMMING" and "DONE".
-  const int replies = 5 + (byteMode ? dataBytes : 0);
-  const double gaps = replies * 0.005;
-  const double pauses = 1.0;  // after the checksum matched
-  const double floor = wire + quiet + gaps + pauses;
-  std::printf(
-      "run_floor %-10s outcome \"%s\": %.2f s measured, floor %.2f s (wire %.2f, "
-      "silence checks %.2f, read gaps %.2f, pauses %.2f): ratio %.2f\n",
-      mode, qPrintable(view.outcome), measured, floor, wire, quiet, gaps, pauses, measured / floor);
-  // Writes do not wait, so the wire time of what goes out overlaps the silence check that
-  // follows it: the sum above overstates what the line itself costs.
-  const double overlapFree = floor - pod.Received().size() * charTime;
-  std::printf(
-      "run_floor %-10s without the outgoing wire time (it overlaps the checks): %.2f s, "
-      "ratio %.2f; %.1f ms above that per reply\n",
-      mode, overlapFree, measured / overlapFree, (measured - overlapFree) * 1000 / replies);
+  PrintFigures(mode, view.outcome, Floor(pod, byteMode, dataBytes, records), measured, cpu);
+  timeline.PrintLegs(mode);
+}
+
+// Answers the window's file dialog with the image as it shows, and takes the time and the CPU
+// when the outcome box shows, which ends the run; the box is then closed.
+class Answerer : public QObject {
+ public:
+  explicit Answerer(const QString& file) : m_file(file) {}
+  void Start() {
+    m_cpuBefore = CpuSeconds();
+    m_clock.start();
+  }
+  double measured = 0, cpu = 0;
+  QString outcome;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show) return false;
+    if (auto* dialog = qobject_cast<QFileDialog*>(watched)) {
+      dialog->selectFile(m_file);
+      QMetaObject::invokeMethod(dialog, &QDialog::accept, Qt::QueuedConnection);
+    } else if (auto* box = qobject_cast<QMessageBox*>(watched); box && outcome.isEmpty()) {
+      measured = m_clock.nsecsElapsed() / 1e9;
+      cpu = CpuSeconds() - m_cpuBefore;
+      outcome = box->windowTitle();
+      QMetaObject::invokeMethod(
+          box, [box] { box->done(QMessageBox::Ok); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  QString m_file;
+  QElapsedTimer m_clock;
+  double m_cpuBefore = 0;
+};
+
+// The same byte-mode run from the PROGRAM button of a real window whose details are shown.
+void MeasureWindow(QApplication& app, const QString& file, int dataBytes, int records) {
+  const char* mode = "details";
+  QTemporaryDir comDir;
+  PseudoTerminal pty(kPort, comDir.path());
+  qputenv("KESTREL_COM_DIR", comDir.path().toLocal8Bit());
+  PodSimulator pod(pty, PacedPod("2F"));
+  MainForm form;
+  form.show();
+  form.activateWindow();
+  QElapsedTimer wait;
+  wait.start();
+  while (!form.isActiveWindow() && wait.elapsed() < 5000) QApplication::processEvents();
+  form.findChild<QPushButton*>("BtnDetails")->click();
+  form.findChild<QLineEdit*>("PortEdit")->setText(QString::number(kPort));
+  form.findChild<QPushButton*>("ConnectButton")->click();
+  if (!form.Com().IsOpen()) {
+    std::fprintf(stderr, "the window did not connect\n");
+    return;
+  }
+  Answerer answerer(file);
+  app.installEventFilter(&answerer);
+  form.findChild<QPushButton*>("FileButton")->click();
+  answerer.Start();
+  form.findChild<QPushButton*>("DoProgramBtn")->click();
+  app.removeEventFilter(&answerer);
+  PrintFigures(mode, answerer.outcome, Floor(pod, true, dataBytes, records), answerer.measured,
+               answerer.cpu);
+  std::printf("run_floor %-10s goal at most 0.03 CPU s per wall s: %s\n", mode,
+              answerer.measured > 0 && answerer.cpu / answerer.measured <= 0.03 ? "PASS" : "FAIL");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   const int dataBytes = argc > 1 ? std::atoi(argv[1]) : 4096;
   QTemporaryDir folder;
   const QString file = folder.filePath("image.hex");
@@ -115,5 +277,6 @@ int main(int argc, char* argv[]) {
   out.close();
   Measure("byte mode", "2F", file, dataBytes, records);
   Measure("whole-line", "31", file, dataBytes, records);
+  MeasureWindow(app, file, dataBytes, records);
   return 0;
 }

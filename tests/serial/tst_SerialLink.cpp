@@ -4,8 +4,17 @@
 
 #include <QTest>
 
+#include <QFile>
+#include <QLockFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <new>
 #include <random>
 #include <thread>
 
@@ -22,6 +31,32 @@ void WriteMaster(const PseudoTerminal& pty, const QByteArray& bytes) {
     else
       QTest::qWait(1);
   }
+}
+
+// A far end that sends the pattern without pause, as fast as the pseudo-terminal takes it,
+// until it is stopped.
+class Flood {
+ public:
+  Flood(int fd, const QByteArray& pattern)
+      : m_thread([this, fd, chunk = pattern.repeated(4096 / pattern.size())] {
+          while (!m_stop) {
+            if (::write(fd, chunk.constData(), chunk.size()) < 0)
+              std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+        }) {}
+  ~Flood() {
+    m_stop = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+// The lock file that Qt SerialPort and the UUCP tools keep for a device.
+QString LockFilePath(const QString& device) {
+  return "/var/lock/LCK.." + device.mid(QStringLiteral("/dev/").size()).replace('/', '_');
 }
 
 }  // namespace
@@ -240,6 +275,110 @@ class SerialLinkTest : public QObject {
     QVERIFY(com->Open(kPort));
     WriteMaster(*pty, "gone\rkept");
     QTRY_COMPARE(com->LineBuffer(), QByteArray("kept"));
+  }
+
+  // The link keeps at most ReceiveLimit bytes for a taker that has not taken them in; past it,
+  // it stops once, says why and lets the port go, instead of growing until memory runs out.
+  void floodStopsTheLinkAtTheLimit_data() {
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<bool>("sinkSet");
+    QTest::newRow("no line end: the line buffer") << QByteArray("#") << false;
+    QTest::newRow("lines nobody clears: the run's reply") << QByteArray("0010\r") << true;
+  }
+  void floodStopsTheLinkAtTheLimit() {
+    QFETCH(QByteArray, pattern);
+    QFETCH(bool, sinkSet);
+    QByteArray sink;
+    if (sinkSet) com->RawSink = &sink;
+    QStringList stops;
+    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    QVERIFY(com->Open(kPort));
+    {
+      Flood flood(pty->MasterFd(), pattern);
+      QTRY_VERIFY_WITH_TIMEOUT(!com->IsOpen(), 30000);
+    }
+    QCOMPARE(stops.size(), 1);
+    QVERIFY2(stops[0].contains(pty->SlavePath()) &&
+                 stops[0].contains(QString::number(SerialLink::ReceiveLimit)),
+             qPrintable(stops[0]));
+    QVERIFY(com->LineBuffer().size() <= SerialLink::ReceiveLimit);
+    QVERIFY(sink.size() <= SerialLink::ReceiveLimit);
+    QVERIFY(sink.size() > SerialLink::ReceiveLimit - 255 || !sinkSet);
+    SerialLink next;
+    QVERIFY2(next.Open(kPort), qPrintable(next.LastError()));
+  }
+
+  void allocationFailureStopsTheLinkAndLetsThePortGo() {
+    QStringList stops, errors;
+    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    com->OnError = [&](const QString& text) { errors << text; };
+    com->OnLine = [](const QByteArray&) { throw std::bad_alloc(); };
+    QVERIFY(com->Open(kPort));
+    WriteMaster(*pty, "X\r");
+    QTRY_VERIFY(!com->IsOpen());
+    QCOMPARE(stops.size(), 1);
+    QVERIFY2(stops[0].contains("out of memory"), qPrintable(stops[0]));
+    QVERIFY(errors.isEmpty());
+    SerialLink next;
+    QVERIFY2(next.Open(kPort), qPrintable(next.LastError()));
+  }
+
+  // The lock is taken under the device's name, not the COM link's, and the device itself is
+  // kept from later opens (root passes TIOCEXCL, so the flag is read instead).
+  void openHoldsTheDeviceBehindTheLink() {
+    QVERIFY(com->Open(kPort));
+    const QString device = pty->SlavePath();
+    QVERIFY2(QFile::exists(LockFilePath(device)), qPrintable(LockFilePath(device)));
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+      QCOMPARE(errno, EBUSY);
+      return;
+    }
+    int exclusive = 0;
+    QCOMPARE(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, 1);
+    com->Close();
+    QCOMPARE(::ioctl(fd, TIOCGEXCL, &exclusive), 0);
+    QCOMPARE(exclusive, 0);
+    QVERIFY(!QFile::exists(LockFilePath(device)));
+    ::close(fd);
+  }
+
+  // Another program holds the device: by its lock file, or by a lock on the device itself.
+  // The port is reported in use, naming the device, and opens once it is let go.
+  void portHeldByAnotherProgramIsInUse_data() {
+    QTest::addColumn<bool>("byLockFile");
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("lock file") << true
+                               << QString("in use by %1 (process %2)")
+                                      .arg(QCoreApplication::applicationName())
+                                      .arg(QCoreApplication::applicationPid());
+    QTest::newRow("lock on the device") << false << QString("in use by another program");
+  }
+  void portHeldByAnotherProgramIsInUse() {
+    QFETCH(bool, byLockFile);
+    QFETCH(QString, holder);
+    const QString device = pty->SlavePath();
+    QLockFile lockFile(LockFilePath(device));
+    int fd = -1;
+    if (byLockFile) {
+      QVERIFY(lockFile.tryLock(0));
+    } else {
+      fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      QVERIFY(fd >= 0);
+      QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    QVERIFY(!com->Open(kPort));
+    QVERIFY(!com->IsOpen());
+    const QString error = com->LastError();
+    QVERIFY2(error.contains(device) && error.contains(pty->LinkPath()), qPrintable(error));
+    QVERIFY2(error.endsWith(holder), qPrintable(error));
+    QVERIFY2(!error.contains("Permission", Qt::CaseInsensitive), qPrintable(error));
+    if (byLockFile)
+      lockFile.unlock();
+    else
+      ::close(fd);
+    QVERIFY2(com->Open(kPort), qPrintable(com->LastError()));
   }
 
   void destroyingANeverOpenedLinkIsHarmless() { SerialLink idle; }

@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,12 @@ void MainForm::FormCreate() {
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
   m_com->OnError = [this](const QString& text) { ReportError(text); };
+  m_com->OnStopped = [this](const QString& reason) {
+    // Told from inside the port's own error signal: the window answers from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Guarded([this, reason] { LineStopped(reason); }); },
+        Qt::QueuedConnection);
+  };
   {
     // Picking the default rate from code is not the user's change.
     const QSignalBlocker quiet(ui->BaudCombo);
@@ -157,7 +164,8 @@ void MainForm::ConnectButtonClick() {
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
   const int visible = DetailsVisible() ? 1 : 0;
   if (m_guidance < 4) SetGuidance(4 + visible);
-  m_connectionPanel->setText(QStringLiteral("Connected on COM") + ui->PortEdit->text());
+  m_connectedPort = ui->PortEdit->text();
+  m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
   m_connectAction = &MainForm::DisconnectButtonClick;
   SetBold(ui->FileButton, true);
@@ -186,6 +194,27 @@ void MainForm::DisconnectButtonClick() {
   SetGuidance(3);
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
   m_connectAction = &MainForm::ConnectButtonClick;
+}
+
+void MainForm::LineStopped(const QString& reason) {
+  // Nothing to tell when the user has disconnected, or connected again, in the meantime.
+  if (m_com->IsOpen() || m_connectAction != &MainForm::DisconnectButtonClick) return;
+  m_lostLine = reason;
+  // A run sees the dead line in its own waits and ends with its outcome; the window is told after.
+  if (!m_running) ReportLostLine();
+}
+
+void MainForm::ReportLostLine() {
+  if (m_lostLine.isEmpty()) return;
+  const QString reason = std::exchange(m_lostLine, {});
+  DisconnectButtonClick();
+  QMessageBox box(
+      QMessageBox::Warning, QStringLiteral("Connection Lost"),
+      TrimmedOfControls(
+          QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
+      QMessageBox::Ok, this);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
 }
 
 void MainForm::BaudComboChange() {
@@ -294,6 +323,7 @@ void MainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
+  ReportLostLine();
   // A close asked for during the run takes effect once this handler, error report included, is
   // over.
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);

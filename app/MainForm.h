@@ -79,6 +79,8 @@ class MainForm : public QWidget, public UploadView {
   void Guarded(const std::function<void()>& handler);
   void ReportError(const QString& text);
   void ShowConnectFailure(const QString& reason);
+  void LineStopped(const QString& reason);
+  void ReportLostLine();
   int FrameHeight() const;
   void SetOuterHeight(int height);
   void SetMaximumOuterHeight(int height);
@@ -101,4 +103,6 @@ class MainForm : public QWidget, public UploadView {
   int m_wheelRemainder = 0;
   QString m_lastFile;
   QString m_lastFilter;
+  QString m_connectedPort;  // the port text that the open link was connected with
+  QString m_lostLine;       // why the link stopped, until the window has said so
 };

@@ -31,6 +31,16 @@ const char kApplicationTitle[] = "Kestrel";
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
+QString ErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
+
 QString ConversionErrorText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -128,10 +138,8 @@ void MainForm::Bind(Sender* sender, Signal signal, void (MainForm::*handler)()) 
 void MainForm::Guarded(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error"));
+    ReportError(ErrorText(std::current_exception()));
   }
 }
 
@@ -316,18 +324,17 @@ void MainForm::DoProgramBtnClick() {
   } catch (...) {
     failure = std::current_exception();
   }
-  m_running = false;
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();
   ui->FileButton->setEnabled(true);
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
+  // The run's reports are answered before a close asked for meanwhile lets the window go.
+  if (failure) ReportError(ErrorText(failure));
+  m_running = false;
   ReportLostLine();
-  // A close asked for during the run takes effect once this handler, error report included, is
-  // over.
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  if (failure) std::rethrow_exception(failure);
 }
 
 void MainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }

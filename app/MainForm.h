@@ -98,7 +98,7 @@ class MainForm : public QWidget, public UploadView {
   quint8 m_guidance = 0;
   int m_savedHeight = 0;
   bool m_activated = false;
-  bool m_running = false;
+  bool m_running = false;  // from PROGRAM until the run and its reports are over
   bool m_closeAfterRun = false;
   int m_wheelRemainder = 0;
   QString m_lastFile;

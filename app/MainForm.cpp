@@ -6,6 +6,7 @@
 #include "GuidanceText.h"
 #include "MemoLog.h"
 #include "OutcomeMessage.h"
+#include "PlainTextBox.h"
 #include "ScanInt.h"
 #include "SerialLink.h"
 #include "TrimmedOfControls.h"
@@ -144,8 +145,8 @@ void MainForm::Guarded(const std::function<void()>& handler) {
 }
 
 void MainForm::ReportError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                  TrimmedOfControls(text), QMessageBox::Ok, this);
+  PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                   TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -188,9 +189,8 @@ void MainForm::ConnectButtonClick() {
 }
 
 void MainForm::ShowConnectFailure(const QString& reason) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
-                  TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason),
-                  QMessageBox::Ok, this);
+  PlainTextBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
+                   TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
@@ -216,11 +216,11 @@ void MainForm::ReportLostLine() {
   if (m_lostLine.isEmpty()) return;
   const QString reason = std::exchange(m_lostLine, {});
   DisconnectButtonClick();
-  QMessageBox box(
+  PlainTextBox box(
       QMessageBox::Warning, QStringLiteral("Connection Lost"),
       TrimmedOfControls(
           QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
-      QMessageBox::Ok, this);
+      this);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -349,8 +349,8 @@ void MainForm::SetBurnBar(int position) {
 
 void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
-  QMessageBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
-                  message.Caption, message.Text, QMessageBox::Ok);
+  PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
+                   message.Caption, message.Text);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowModality(Qt::NonModal);
   box.setWindowIcon(windowIcon());

@@ -1,8 +1,10 @@
 #include "DialogCloser.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
+#include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -44,6 +46,45 @@ class BoxesTest : public QObject {
     window.reset();
     pod.reset();
     pty.reset();
+  }
+
+  // Every box shows its text as given: a file name or a path is never read as markup.
+  void textsShownAsGiven_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("odd");  // a text that markup would change
+    QTest::newRow("outcome box") << "no commands"
+                                 << "fw<b>new.hex";
+    QTest::newRow("error report") << "unreadable"
+                                  << "a&lt;b  c.hex";
+    QTest::newRow("connect failure") << "connect"
+                                     << "<i>COM</i>  ports";
+    QTest::newRow("conversion error") << "baud"
+                                      << "<b>9600</b>";
+  }
+  void textsShownAsGiven() {
+    QFETCH(QString, action);
+    QFETCH(QString, odd);
+    if (action == "connect") {
+      qputenv("KESTREL_COM_DIR", folder.filePath(odd).toLocal8Bit());
+    } else {
+      window->click("ConnectButton");
+      QVERIFY(window->form().Com().IsOpen());
+    }
+    if (action == "no commands") {
+      Choose(WriteFile(odd, "; nothing\r\n"));
+    } else if (action == "unreadable") {
+      const QString path = WriteFile(odd, ":00000001FF\r\n");
+      Choose(path);
+      QVERIFY(QFile::remove(path));
+    }
+    if (action == "baud")
+      window->get<QComboBox>("BaudCombo")->setEditText(odd);
+    else
+      window->click(action == "connect" ? "ConnectButton" : "DoProgramBtn");
+    QTRY_COMPARE(closer->boxes.size(), 1);
+    const QString text = closer->boxes[0].section('|', 1, -2);
+    QVERIFY2(text.contains(odd), qPrintable(text));
+    QCOMPARE(closer->shownTexts, QStringList{text});
   }
 
   // The report of a run that ends in an error is answered while the window is still there; the

@@ -30,6 +30,17 @@ constexpr int kWheelStep = 10;
 constexpr int kWheelNotch = 120;
 const char kApplicationTitle[] = "Kestrel";
 
+struct FileType {
+  const char* description;
+  const char* pattern;
+};
+const FileType kFileTypes[] = {
+    {"Intel Hex Firmware Files (*.HEX)", "*.hex"},
+    {"QUARRA Firmware Files (*.QRA)", "*.qra"},
+    {"Pellomar Firmware Files (*.PLM)", "*.plm"},
+    {"All Files (*.*)", "*"},
+};
+
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
 QString ErrorText(const std::exception_ptr& error) {
@@ -276,15 +287,22 @@ void MainForm::FileButtonClick() {
   QFileDialog dialog(this, QStringLiteral("Kestrel: Select a HEX file to load"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Intel Hex Firmware Files (*.HEX) (*.hex)"),
-                         QStringLiteral("QUARRA Firmware Files (*.QRA) (*.qra)"),
-                         QStringLiteral("Pellomar Firmware Files (*.PLM) (*.plm)"),
-                         QStringLiteral("All Files (*.*) (*)")});
-  if (!m_lastFilter.isEmpty()) dialog.selectNameFilter(m_lastFilter);
+  // The dialog lists each type by its description alone and filters by the pattern behind it,
+  // whatever the case of the names.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  QStringList descriptions;
+  for (const FileType& type : kFileTypes) {
+    descriptions << QLatin1String(type.description);
+    filters << QStringLiteral("%1 (%2)").arg(descriptions.last(), QLatin1String(type.pattern));
+  }
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[m_lastFileType]);
   if (!m_lastFile.isEmpty()) dialog.selectFile(m_lastFile);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     m_lastFile = dialog.selectedFiles().constFirst();
-    m_lastFilter = dialog.selectedNameFilter();
+    // The dialog names the type in use by its description.
+    m_lastFileType = std::max<qsizetype>(0, descriptions.indexOf(dialog.selectedNameFilter()));
   }
   if (!m_lastFile.isEmpty()) {
     ui->PathPanel->setText(m_lastFile);

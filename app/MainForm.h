@@ -102,7 +102,7 @@ class MainForm : public QWidget, public UploadView {
   bool m_closeAfterRun = false;
   int m_wheelRemainder = 0;
   QString m_lastFile;
-  QString m_lastFilter;
-  QString m_connectedPort;  // the port text that the open link was connected with
-  QString m_lostLine;       // why the link stopped, until the window has said so
+  qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen
+  QString m_connectedPort;       // the port text that the open link was connected with
+  QString m_lostLine;            // why the link stopped, until the window has said so
 };

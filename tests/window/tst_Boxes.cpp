@@ -4,9 +4,12 @@
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 // The window's message boxes: what they show, and when the window may go.
@@ -85,6 +88,74 @@ class BoxesTest : public QObject {
     const QString text = closer->boxes[0].section('|', 1, -2);
     QVERIFY2(text.contains(odd), qPrintable(text));
     QCOMPARE(closer->shownTexts, QStringList{text});
+  }
+
+  // The file dialog lists each type once, by its description, and shows the files of a type
+  // whatever the case of their names; the type of the last choice comes back with the dialog.
+  void fileTypes() {
+    const QTemporaryDir files;
+    for (const char* name : {"upper.HEX", "lower.hex", "pod.QRA", "notes.txt", "noext"}) {
+      QFile file(files.filePath(QLatin1String(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // The last type listed is the one that the file is chosen with.
+    const QList<int> typesToList{0, 3, 1};
+    const QList<QStringList> expected{{"lower.hex", "upper.HEX"},
+                                      {"lower.hex", "noext", "notes.txt", "pod.QRA", "upper.HEX"},
+                                      {"pod.QRA"}};
+    QStringList types;
+    QStringList typeAtOpening;
+    QList<QStringList> listed;
+    QPointer<QFileDialog> seen;
+    int looks = 0;
+    closer->whileDialogOpen = [&](QFileDialog& dialog) {
+      auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+      if (!combo || !view) return true;
+      if (seen != &dialog) {
+        seen = &dialog;
+        typeAtOpening << combo->currentText();
+        if (!types.isEmpty()) return true;
+        for (int index = 0; index < combo->count(); ++index) types << combo->itemText(index);
+        dialog.setDirectory(files.path());
+        listed << QStringList();
+      }
+      const qsizetype step = listed.size() - 1;
+      if (combo->currentIndex() != typesToList[step]) {
+        combo->setCurrentIndex(typesToList[step]);
+        emit combo->activated(typesToList[step]);
+      }
+      // The folder is read in the background: look again until it shows, or give up.
+      QStringList& names = listed.last();
+      names.clear();
+      const QModelIndex root = view->rootIndex();
+      for (int row = 0; row < view->model()->rowCount(root); ++row)
+        names << view->model()->index(row, 0, root).data().toString();
+      names.sort();
+      if (names != expected[step]) {
+        if (++looks < 1000) return false;
+        closer->fileToChoose.clear();  // given up: cancelled
+        return true;
+      }
+      if (listed.size() == typesToList.size()) {
+        // The file name box takes the chosen file only while it has no focus.
+        combo->setFocus();
+        return true;
+      }
+      listed << QStringList();
+      return false;
+    };
+    closer->fileToChoose = files.filePath("pod.QRA");
+    window->click("FileButton");
+    QCOMPARE(types,
+             (QStringList{"Intel Hex Firmware Files (*.HEX)", "QUARRA Firmware Files (*.QRA)",
+                          "Pellomar Firmware Files (*.PLM)", "All Files (*.*)"}));
+    QCOMPARE(listed, expected);
+    QCOMPARE(window->get<QLabel>("PathPanel")->text(), files.filePath("pod.QRA"));
+    closer->fileToChoose.clear();
+    window->click("FileButton");
+    QCOMPARE(typeAtOpening,
+             (QStringList{"Intel Hex Firmware Files (*.HEX)", "QUARRA Firmware Files (*.QRA)"}));
   }
 
   // The report of a run that ends in an error is answered while the window is still there; the

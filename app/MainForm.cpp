@@ -103,6 +103,8 @@ void MainForm::FormCreate() {
         this, [this, reason] { Guarded([this, reason] { LineStopped(reason); }); },
         Qt::QueuedConnection);
   };
+  // Every key applies the rate as typed: a completion would apply a rate nobody chose.
+  ui->BaudCombo->setCompleter(nullptr);
   {
     // Picking the default rate from code is not the user's change.
     const QSignalBlocker quiet(ui->BaudCombo);

@@ -43,6 +43,14 @@ const FileType kFileTypes[] = {
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
+// The rate at which every Open leaves the port.
+constexpr qint32 kOpeningRate = 9600;
+constexpr int kNoteMs = 5000;
+
+// The link does not say whether the port took a rate; Qt refuses a rate below 1 before it asks
+// the driver, and that refusal the window can know beforehand.
+bool IsBaudRate(qint32 rate) { return rate > 0; }
+
 QString ErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -197,7 +205,8 @@ void MainForm::ConnectButtonClick() {
   const ScanResult baud = ScanInt(ui->BaudStatic->text());
   if (!baud.IsValid())
     throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
-  m_com->SetBaud(baud.Value);
+  const QString openingRate = QString::number(kOpeningRate);
+  if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
   SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
 }
 
@@ -243,10 +252,24 @@ void MainForm::BaudComboChange() {
   if (m_com->IsOpen()) {
     const ScanResult baud = ScanInt(text);
     if (!baud.IsValid()) throw std::runtime_error(ConversionErrorText(text).toStdString());
-    m_com->SetBaud(baud.Value);
+    if (!ApplyBaud(baud.Value, ui->BaudStatic->text())) return;
   }
   ui->BaudStatic->setText(text);
   if (m_guidance < 3) SetGuidance(m_guidance | 1);
+}
+
+bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
+  if (!IsBaudRate(rate)) {
+    // Noted, not boxed: the user may still be typing.
+    ui->StatusBar->showMessage(QStringLiteral("The port cannot run at %1 baud; it stays at %2.")
+                                   .arg(rate)
+                                   .arg(rateInForce),
+                               kNoteMs);
+    return false;
+  }
+  ui->StatusBar->clearMessage();
+  m_com->SetBaud(rate);
+  return true;
 }
 
 void MainForm::PortEditChange() {

@@ -58,6 +58,8 @@ class MainForm : public QWidget, public UploadView {
   void DisconnectButtonClick();
   void BaudComboChange();
   void PortEditChange();
+  // Whether the open port took the rate; the label keeps showing the rate in force otherwise.
+  bool ApplyBaud(qint32 rate, const QString& rateInForce);
 
   void SendButtonClick();
   // Whether the key was taken (Enter); every other key goes on to the edit box.

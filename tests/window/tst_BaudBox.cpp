@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStatusBar>
 #include <QTest>
 
 namespace {
@@ -78,6 +79,42 @@ class BaudBoxTest : public QObject {
     QCOMPARE(combo->currentText(), QString("19200"));
     QCOMPARE(window->get<QLabel>("BaudStatic")->text(), QString("19200"));
     QVERIFY(closer->boxes.isEmpty());
+  }
+
+  // The label shows the rate in force: a rate that the port cannot take leaves the port and the
+  // label as they were and is noted in the status bar, not in a box.
+  void refusedRate_data() {
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("boxes");  // a text that is no integer is still an error
+    QTest::newRow("-5 while connected")
+        << true << "-5" << QStringList{"Kestrel|'-' is not a valid integer value|error"};
+    QTest::newRow("0 while connected") << true << "0" << QStringList();
+    QTest::newRow("0, then connect") << false << "0" << QStringList();
+  }
+  void refusedRate() {
+    QFETCH(bool, connectFirst);
+    QFETCH(QString, text);
+    QFETCH(QStringList, boxes);
+    auto* label = window->get<QLabel>("BaudStatic");
+    if (connectFirst) window->click("ConnectButton");
+    TypeOver(text);
+    if (!connectFirst) {
+      QCOMPARE(label->text(), text);  // while disconnected any text is taken
+      window->click("ConnectButton");
+    }
+    QVERIFY(window->form().Com().IsOpen());
+    QCOMPARE(pty->SlaveBaud(), 9600);
+    QCOMPARE(label->text(), QString("9600"));
+    QCOMPARE(closer->boxes, boxes);
+    QCOMPARE(window->get<QStatusBar>("StatusBar")->currentMessage(),
+             "The port cannot run at " + text + " baud; it stays at 9600.");
+
+    // A rate that the port takes is applied and shown again, and the note goes.
+    TypeOver("4800");
+    QCOMPARE(pty->SlaveBaud(), 4800);
+    QCOMPARE(label->text(), QString("4800"));
+    QCOMPARE(window->get<QStatusBar>("StatusBar")->currentMessage(), QString());
   }
 };
 

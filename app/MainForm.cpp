@@ -91,6 +91,8 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   Bind(ui->StopProgramBtn, &QPushButton::clicked, &MainForm::StopProgramBtnClick);
   Bind(ui->BtnDetails, &QPushButton::clicked, &MainForm::BtnDetailsClick);
   ui->SendEdit->installEventFilter(this);
+  ui->BaudCombo->installEventFilter(this);
+  ui->BaudCombo->lineEdit()->installEventFilter(this);
 
   FormCreate();
 }
@@ -288,6 +290,13 @@ void MainForm::SendButtonClick() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
+  if ((watched == ui->BaudCombo || watched == ui->BaudCombo->lineEdit()) &&
+      event->type() == QEvent::Wheel && !ui->BaudCombo->hasFocus()) {
+    // A wheel passing over the box must not retune the line: without the focus it is the
+    // window's.
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 

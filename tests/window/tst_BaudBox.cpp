@@ -3,11 +3,13 @@
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QtTest/qtestspontaneevent.h>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 const QStringList kRates{"1200", "2400", "4800", "9600", "14400", "19200", "28800", "57600"};
@@ -115,6 +117,43 @@ class BaudBoxTest : public QObject {
     QCOMPARE(pty->SlaveBaud(), 4800);
     QCOMPARE(label->text(), QString("4800"));
     QCOMPARE(window->get<QStatusBar>("StatusBar")->currentMessage(), QString());
+  }
+
+  // A wheel turn over the box retunes the line only while the box has the keyboard focus;
+  // otherwise it goes on to the window, which grows by 10 pixels (details shown).
+  void wheelOverTheBox_data() {
+    QTest::addColumn<bool>("overText");  // over the text part, else over the arrow
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<int>("growth");
+    QTest::newRow("passing over the arrow") << false << false << "9600" << 10;
+    QTest::newRow("passing over the text") << true << false << "9600" << 10;
+    QTest::newRow("with the focus") << false << true << "14400" << 0;
+  }
+  void wheelOverTheBox() {
+    QFETCH(bool, overText);
+    QFETCH(bool, focused);
+    QFETCH(QString, rate);
+    QFETCH(int, growth);
+    window->click("ConnectButton");
+    window->click("BtnDetails");
+    if (focused) combo->setFocus();
+    const int height = window->form().frameGeometry().height();
+    // As the system delivers it: to the control under the mouse, one notch down.
+    const QPoint point(overText ? combo->lineEdit()->geometry().center().x() : combo->width() - 6,
+                       combo->height() / 2);
+    QWidget* target = combo->childAt(point);
+    if (!target) target = combo;
+    QCOMPARE(target == combo->lineEdit(), overText);
+    const QPointF at = target->mapFromGlobal(combo->mapToGlobal(point));
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&wheel);
+    QApplication::sendEvent(target, &wheel);
+    QCOMPARE(combo->currentText(), rate);
+    QCOMPARE(pty->SlaveBaud(), rate.toInt());
+    QCOMPARE(window->form().frameGeometry().height(), height + growth);
+    QCOMPARE(combo->hasFocus(), focused);
   }
 };
 

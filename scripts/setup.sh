@@ -3,7 +3,7 @@
 # builds it in build/. Sourced by demo.sh and test.sh; safe to run again.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
-packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra"
+packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

@@ -123,7 +123,7 @@ void MainForm::FormCreate() {
   // An empty text box already holds its one empty line.
   ui->SentMemo->clear();
   ui->ReceivedMemo->clear();
-  SetGuidance(0);
+  SetGuidance(m_guidance.Current());
 }
 
 void MainForm::changeEvent(QEvent* event) {
@@ -180,7 +180,7 @@ void MainForm::SetGuidance(quint8 step) {
   const QString text = GuidanceText(step);
   if (text.isNull()) return;
   m_guidancePanel->setText(text);
-  m_guidance = step;
+  m_guidance.Set(static_cast<GuidanceStep::Step>(step));
 }
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
@@ -194,8 +194,7 @@ void MainForm::ConnectButtonClick() {
   if (port.Value < 0 || port.Value > 255)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
-  const int visible = DetailsVisible() ? 1 : 0;
-  if (m_guidance < 4) SetGuidance(4 + visible);
+  SetGuidance(m_guidance.PortOpened(DetailsVisible()));
   m_connectedPort = ui->PortEdit->text();
   m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
@@ -209,7 +208,7 @@ void MainForm::ConnectButtonClick() {
     throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
   const QString openingRate = QString::number(kOpeningRate);
   if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
-  SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
+  SetGuidance(m_guidance.Connected(ui->DoProgramBtn->isEnabled(), DetailsVisible()));
 }
 
 void MainForm::ShowConnectFailure(const QString& reason) {
@@ -223,7 +222,7 @@ void MainForm::ShowConnectFailure(const QString& reason) {
 void MainForm::DisconnectButtonClick() {
   m_com->Close();
   ui->ConnectButton->setText(QStringLiteral("Connect"));
-  SetGuidance(3);
+  SetGuidance(m_guidance.Disconnected());
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
   m_connectAction = &MainForm::ConnectButtonClick;
 }
@@ -257,7 +256,7 @@ void MainForm::BaudComboChange() {
     if (!ApplyBaud(baud.Value, ui->BaudStatic->text())) return;
   }
   ui->BaudStatic->setText(text);
-  if (m_guidance < 3) SetGuidance(m_guidance | 1);
+  SetGuidance(m_guidance.BaudChosen());
 }
 
 bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
@@ -275,8 +274,7 @@ bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
 }
 
 void MainForm::PortEditChange() {
-  if (m_guidance >= 3) return;
-  if (ScanInt(ui->PortEdit->text()).IsValid()) SetGuidance(m_guidance | 2);
+  SetGuidance(m_guidance.PortTyped(ScanInt(ui->PortEdit->text()).IsValid()));
 }
 
 // ---- Console
@@ -349,11 +347,8 @@ void MainForm::FileButtonClick() {
     ui->PathPanel->setText(QStringLiteral("No File Selected"));
     ui->DoProgramBtn->setEnabled(false);
   }
-  const int visible = DetailsVisible() ? 1 : 0;
-  if (m_com->IsOpen())
-    SetGuidance(4 + 2 * (m_lastFile.isEmpty() ? 0 : 1) + visible);
-  else if (m_guidance > 3)
-    SetGuidance(3);
+  SetGuidance(
+      m_guidance.FileDialogClosed(m_com->IsOpen(), !m_lastFile.isEmpty(), DetailsVisible()));
 }
 
 void MainForm::DoProgramBtnClick() {
@@ -366,7 +361,7 @@ void MainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(true);
   ui->FileButton->setEnabled(false);
   ui->DoProgramBtn->setEnabled(false);
-  SetGuidance(8);
+  SetGuidance(m_guidance.RunStarted());
   m_running = true;
   std::exception_ptr failure;
   try {
@@ -442,8 +437,7 @@ void MainForm::BtnDetailsClick() {
     ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
     ui->DetailsPanel->hide();
   }
-  if (m_guidance >= 4 && m_guidance <= 7)
-    SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
+  SetGuidance(m_guidance.DetailsToggled(DetailsVisible()));
 }
 
 void MainForm::wheelEvent(QWheelEvent* event) {

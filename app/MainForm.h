@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuidanceRules.h"
 #include "UploadView.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ class MainForm : public QWidget, public UploadView {
   ~MainForm() override;
 
   void SetGuidance(quint8 step) override;
-  quint8 Guidance() const { return m_guidance; }
+  quint8 Guidance() const { return m_guidance.Current(); }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }
@@ -97,7 +98,7 @@ class MainForm : public QWidget, public UploadView {
   QLabel* m_connectionPanel = nullptr;
   QLabel* m_guidancePanel = nullptr;
   void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
-  quint8 m_guidance = 0;
+  GuidanceRules m_guidance;
   int m_savedHeight = 0;
   bool m_activated = false;
   bool m_running = false;  // from PROGRAM until the run and its reports are over

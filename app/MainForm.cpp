@@ -263,8 +263,7 @@ bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
   if (!IsBaudRate(rate)) {
     // Noted, not boxed: the user may still be typing.
     ui->StatusBar->showMessage(QStringLiteral("The port cannot run at %1 baud; it stays at %2.")
-                                   .arg(rate)
-                                   .arg(rateInForce),
+                                   .arg(QString::number(rate), rateInForce),
                                kNoteMs);
     return false;
   }

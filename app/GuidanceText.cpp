@@ -1,34 +1,38 @@
 #include "GuidanceText.h"
 
+#include "GuidanceStep.h"
+
+using namespace GuidanceStep;
+
 QString GuidanceText(quint8 step) {
   switch (step) {
-    case 0:
+    case ChooseBaudAndPort:
       return QStringLiteral("Next: Select the baud rate and COM number, then connect");
-    case 1:
+    case ChoosePort:
       return QStringLiteral("Next: Select the COM number, then connect");
-    case 2:
+    case ChooseBaud:
       return QStringLiteral("Next: Select the baud rate, then connect");
-    case 3:
+    case Connect:
       return QStringLiteral("Next: Connect");
-    case 4:
+    case ChooseFileDetailsHidden:
       return QStringLiteral(
           "Next: Select the .HEX file (Optionally, show details and transmit messages to confirm "
           "the connection)");
-    case 5:
+    case ChooseFileDetailsShown:
       return QStringLiteral(
           "Next: Select the .HEX file (Optionally, transmit messages to confirm the connection)");
-    case 6:
+    case StartProgrammingDetailsHidden:
       return QStringLiteral(
           "Next: Start programming! (Optionally, show details and transmit messages to confirm "
           "the connection)");
-    case 7:
+    case StartProgrammingDetailsShown:
       return QStringLiteral(
           "Next: Start programming! (Optionally, transmit messages to confirm the connection)");
-    case 8:
+    case Programming:
       return QStringLiteral("Programming... (Optionally, press Abort Programming to abort)");
-    case 10:
+    case ProgrammingFailed:
       return QStringLiteral("Programming failed");
-    case 11:
+    case ProgrammingSucceeded:
       return QStringLiteral("Programming succeeded");
     default:
       return {};

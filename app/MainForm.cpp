@@ -6,6 +6,7 @@
 #include "GuidanceText.h"
 #include "MemoLog.h"
 #include "OutcomeMessage.h"
+#include "PlainTextBox.h"
 #include "ScanInt.h"
 #include "SerialLink.h"
 #include "TrimmedOfControls.h"
@@ -21,6 +22,7 @@
 #include <QWheelEvent>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -28,7 +30,36 @@ constexpr int kWheelStep = 10;
 constexpr int kWheelNotch = 120;
 const char kApplicationTitle[] = "Kestrel";
 
+struct FileType {
+  const char* description;
+  const char* pattern;
+};
+const FileType kFileTypes[] = {
+    {"Intel Hex Firmware Files (*.HEX)", "*.hex"},
+    {"QUARRA Firmware Files (*.QRA)", "*.qra"},
+    {"Pellomar Firmware Files (*.PLM)", "*.plm"},
+    {"All Files (*.*)", "*"},
+};
+
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
+
+// The rate at which every Open leaves the port.
+constexpr qint32 kOpeningRate = 9600;
+constexpr int kNoteMs = 5000;
+
+// The link does not say whether the port took a rate; Qt refuses a rate below 1 before it asks
+// the driver, and that refusal the window can know beforehand.
+bool IsBaudRate(qint32 rate) { return rate > 0; }
+
+QString ErrorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    return QStringLiteral("Unknown error");
+  }
+}
 
 QString ConversionErrorText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
@@ -60,6 +91,8 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   Bind(ui->StopProgramBtn, &QPushButton::clicked, &MainForm::StopProgramBtnClick);
   Bind(ui->BtnDetails, &QPushButton::clicked, &MainForm::BtnDetailsClick);
   ui->SendEdit->installEventFilter(this);
+  ui->BaudCombo->installEventFilter(this);
+  ui->BaudCombo->lineEdit()->installEventFilter(this);
 
   FormCreate();
 }
@@ -74,6 +107,14 @@ void MainForm::FormCreate() {
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
   m_com->OnError = [this](const QString& text) { ReportError(text); };
+  m_com->OnStopped = [this](const QString& reason) {
+    // Told from inside the port's own error signal: the window answers from the event loop.
+    QMetaObject::invokeMethod(
+        this, [this, reason] { Guarded([this, reason] { LineStopped(reason); }); },
+        Qt::QueuedConnection);
+  };
+  // Every key applies the rate as typed: a completion would apply a rate nobody chose.
+  ui->BaudCombo->setCompleter(nullptr);
   {
     // Picking the default rate from code is not the user's change.
     const QSignalBlocker quiet(ui->BaudCombo);
@@ -82,7 +123,7 @@ void MainForm::FormCreate() {
   // An empty text box already holds its one empty line.
   ui->SentMemo->clear();
   ui->ReceivedMemo->clear();
-  SetGuidance(0);
+  SetGuidance(m_guidance.Current());
 }
 
 void MainForm::changeEvent(QEvent* event) {
@@ -121,16 +162,14 @@ void MainForm::Bind(Sender* sender, Signal signal, void (MainForm::*handler)()) 
 void MainForm::Guarded(const std::function<void()>& handler) {
   try {
     handler();
-  } catch (const std::exception& e) {
-    ReportError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    ReportError(QStringLiteral("Unknown error"));
+    ReportError(ErrorText(std::current_exception()));
   }
 }
 
 void MainForm::ReportError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                  TrimmedOfControls(text), QMessageBox::Ok, this);
+  PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
+                   TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }
@@ -141,7 +180,7 @@ void MainForm::SetGuidance(quint8 step) {
   const QString text = GuidanceText(step);
   if (text.isNull()) return;
   m_guidancePanel->setText(text);
-  m_guidance = step;
+  m_guidance.Set(static_cast<GuidanceStep::Step>(step));
 }
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
@@ -155,9 +194,9 @@ void MainForm::ConnectButtonClick() {
   if (port.Value < 0 || port.Value > 255)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
-  const int visible = DetailsVisible() ? 1 : 0;
-  if (m_guidance < 4) SetGuidance(4 + visible);
-  m_connectionPanel->setText(QStringLiteral("Connected on COM") + ui->PortEdit->text());
+  SetGuidance(m_guidance.PortOpened(DetailsVisible()));
+  m_connectedPort = ui->PortEdit->text();
+  m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
   m_connectAction = &MainForm::DisconnectButtonClick;
   SetBold(ui->FileButton, true);
@@ -167,14 +206,14 @@ void MainForm::ConnectButtonClick() {
   const ScanResult baud = ScanInt(ui->BaudStatic->text());
   if (!baud.IsValid())
     throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
-  m_com->SetBaud(baud.Value);
-  SetGuidance(4 + 2 * (ui->DoProgramBtn->isEnabled() ? 1 : 0) + visible);
+  const QString openingRate = QString::number(kOpeningRate);
+  if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
+  SetGuidance(m_guidance.Connected(ui->DoProgramBtn->isEnabled(), DetailsVisible()));
 }
 
 void MainForm::ShowConnectFailure(const QString& reason) {
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
-                  TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason),
-                  QMessageBox::Ok, this);
+  PlainTextBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
+                   TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.exec();
@@ -183,9 +222,30 @@ void MainForm::ShowConnectFailure(const QString& reason) {
 void MainForm::DisconnectButtonClick() {
   m_com->Close();
   ui->ConnectButton->setText(QStringLiteral("Connect"));
-  SetGuidance(3);
+  SetGuidance(m_guidance.Disconnected());
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
   m_connectAction = &MainForm::ConnectButtonClick;
+}
+
+void MainForm::LineStopped(const QString& reason) {
+  // Nothing to tell when the user has disconnected, or connected again, in the meantime.
+  if (m_com->IsOpen() || m_connectAction != &MainForm::DisconnectButtonClick) return;
+  m_lostLine = reason;
+  // A run sees the dead line in its own waits and ends with its outcome; the window is told after.
+  if (!m_running) ReportLostLine();
+}
+
+void MainForm::ReportLostLine() {
+  if (m_lostLine.isEmpty()) return;
+  const QString reason = std::exchange(m_lostLine, {});
+  DisconnectButtonClick();
+  PlainTextBox box(
+      QMessageBox::Warning, QStringLiteral("Connection Lost"),
+      TrimmedOfControls(
+          QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
+      this);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
 }
 
 void MainForm::BaudComboChange() {
@@ -193,15 +253,27 @@ void MainForm::BaudComboChange() {
   if (m_com->IsOpen()) {
     const ScanResult baud = ScanInt(text);
     if (!baud.IsValid()) throw std::runtime_error(ConversionErrorText(text).toStdString());
-    m_com->SetBaud(baud.Value);
+    if (!ApplyBaud(baud.Value, ui->BaudStatic->text())) return;
   }
   ui->BaudStatic->setText(text);
-  if (m_guidance < 3) SetGuidance(m_guidance | 1);
+  SetGuidance(m_guidance.BaudChosen());
+}
+
+bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
+  if (!IsBaudRate(rate)) {
+    // Noted, not boxed: the user may still be typing.
+    ui->StatusBar->showMessage(QStringLiteral("The port cannot run at %1 baud; it stays at %2.")
+                                   .arg(QString::number(rate), rateInForce),
+                               kNoteMs);
+    return false;
+  }
+  ui->StatusBar->clearMessage();
+  m_com->SetBaud(rate);
+  return true;
 }
 
 void MainForm::PortEditChange() {
-  if (m_guidance >= 3) return;
-  if (ScanInt(ui->PortEdit->text()).IsValid()) SetGuidance(m_guidance | 2);
+  SetGuidance(m_guidance.PortTyped(ScanInt(ui->PortEdit->text()).IsValid()));
 }
 
 // ---- Console
@@ -215,6 +287,13 @@ void MainForm::SendButtonClick() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
+  if ((watched == ui->BaudCombo || watched == ui->BaudCombo->lineEdit()) &&
+      event->type() == QEvent::Wheel && !ui->BaudCombo->hasFocus()) {
+    // A wheel passing over the box must not retune the line: without the focus it is the
+    // window's.
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
   return QWidget::eventFilter(watched, event);
 }
 
@@ -239,16 +318,23 @@ void MainForm::FileButtonClick() {
   QFileDialog dialog(this, QStringLiteral("Kestrel: Select a HEX file to load"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setNameFilters({QStringLiteral("Intel Hex Firmware Files (*.HEX) (*.hex)"),
-                         QStringLiteral("QUARRA Firmware Files (*.QRA) (*.qra)"),
-                         QStringLiteral("Pellomar Firmware Files (*.PLM) (*.plm)"),
-                         QStringLiteral("All Files (*.*) (*)")});
-  if (!m_lastFilter.isEmpty()) dialog.selectNameFilter(m_lastFilter);
+  // The dialog lists each type by its description alone and filters by the pattern behind it,
+  // whatever the case of the names.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  QStringList filters;
+  QStringList descriptions;
+  for (const FileType& type : kFileTypes) {
+    descriptions << QLatin1String(type.description);
+    filters << QStringLiteral("%1 (%2)").arg(descriptions.last(), QLatin1String(type.pattern));
+  }
+  dialog.setNameFilters(filters);
+  dialog.selectNameFilter(filters[m_lastFileType]);
   if (!m_lastFile.isEmpty()) dialog.selectFile(m_lastFile);
   QString chosen = m_lastFile;
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     chosen = dialog.selectedFiles().constFirst();
-    m_lastFilter = dialog.selectedNameFilter();
+    // The dialog names the type in use by its description.
+    m_lastFileType = std::max<qsizetype>(0, descriptions.indexOf(dialog.selectedNameFilter()));
   }
   ChooseFile(chosen);
 }
@@ -266,11 +352,8 @@ void MainForm::ChooseFile(const QString& path) {
     ui->PathPanel->setText(QStringLiteral("No File Selected"));
     ui->DoProgramBtn->setEnabled(false);
   }
-  const int visible = DetailsVisible() ? 1 : 0;
-  if (m_com->IsOpen())
-    SetGuidance(4 + 2 * (m_lastFile.isEmpty() ? 0 : 1) + visible);
-  else if (m_guidance > 3)
-    SetGuidance(3);
+  SetGuidance(
+      m_guidance.FileDialogClosed(m_com->IsOpen(), !m_lastFile.isEmpty(), DetailsVisible()));
 }
 
 void MainForm::DoProgramBtnClick() {
@@ -283,7 +366,7 @@ void MainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(true);
   ui->FileButton->setEnabled(false);
   ui->DoProgramBtn->setEnabled(false);
-  SetGuidance(8);
+  SetGuidance(m_guidance.RunStarted());
   m_running = true;
   std::exception_ptr failure;
   try {
@@ -293,17 +376,17 @@ void MainForm::DoProgramBtnClick() {
   } catch (...) {
     failure = std::current_exception();
   }
-  m_running = false;
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();
   ui->FileButton->setEnabled(true);
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
-  // A close asked for during the run takes effect once this handler, error report included, is
-  // over.
+  // The run's reports are answered before a close asked for meanwhile lets the window go.
+  if (failure) ReportError(ErrorText(failure));
+  m_running = false;
+  ReportLostLine();
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
-  if (failure) std::rethrow_exception(failure);
 }
 
 void MainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
@@ -318,8 +401,8 @@ void MainForm::SetBurnBar(int position) {
 
 void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
-  QMessageBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
-                  message.Caption, message.Text, QMessageBox::Ok);
+  PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
+                   message.Caption, message.Text);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   box.setWindowModality(Qt::NonModal);
   box.setWindowIcon(windowIcon());
@@ -359,8 +442,7 @@ void MainForm::BtnDetailsClick() {
     ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
     ui->DetailsPanel->hide();
   }
-  if (m_guidance >= 4 && m_guidance <= 7)
-    SetGuidance((m_guidance & ~1) | (DetailsVisible() ? 1 : 0));
+  SetGuidance(m_guidance.DetailsToggled(DetailsVisible()));
 }
 
 void MainForm::wheelEvent(QWheelEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GuidanceRules.h"
 #include "UploadView.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ class MainForm : public QWidget, public UploadView {
   ~MainForm() override;
 
   void SetGuidance(quint8 step) override;
-  quint8 Guidance() const { return m_guidance; }
+  quint8 Guidance() const { return m_guidance.Current(); }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }
@@ -60,6 +61,8 @@ class MainForm : public QWidget, public UploadView {
   void DisconnectButtonClick();
   void BaudComboChange();
   void PortEditChange();
+  // Whether the open port took the rate; the label keeps showing the rate in force otherwise.
+  bool ApplyBaud(qint32 rate, const QString& rateInForce);
 
   void SendButtonClick();
   // Whether the key was taken (Enter); every other key goes on to the edit box.
@@ -81,6 +84,8 @@ class MainForm : public QWidget, public UploadView {
   void Guarded(const std::function<void()>& handler);
   void ReportError(const QString& text);
   void ShowConnectFailure(const QString& reason);
+  void LineStopped(const QString& reason);
+  void ReportLostLine();
   int FrameHeight() const;
   void SetOuterHeight(int height);
   void SetMaximumOuterHeight(int height);
@@ -95,12 +100,14 @@ class MainForm : public QWidget, public UploadView {
   QLabel* m_connectionPanel = nullptr;
   QLabel* m_guidancePanel = nullptr;
   void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
-  quint8 m_guidance = 0;
+  GuidanceRules m_guidance;
   int m_savedHeight = 0;
   bool m_activated = false;
-  bool m_running = false;
+  bool m_running = false;  // from PROGRAM until the run and its reports are over
   bool m_closeAfterRun = false;
   int m_wheelRemainder = 0;
   QString m_lastFile;
-  QString m_lastFilter;
+  qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen
+  QString m_connectedPort;       // the port text that the open link was connected with
+  QString m_lostLine;            // why the link stopped, until the window has said so
 };

@@ -6,8 +6,11 @@
 #include <QTextCursor>
 
 namespace {
-constexpr char16_t kCrPicture = u'\u240D';
-constexpr char16_t kLfPicture = u'\u240A';
+// The control pictures: U+2400 onwards for bytes 0 to 31, U+2421 for DEL.
+constexpr char16_t kControls = 0x20;
+constexpr char16_t kFirstPicture = u'\u2400';
+constexpr char16_t kDeletePicture = u'\u2421';
+constexpr char16_t kDelete = 0x7f;
 }  // namespace
 
 MemoLog::MemoLog(QPlainTextEdit& memo) : m_memo(memo) {
@@ -18,10 +21,10 @@ MemoLog::MemoLog(QPlainTextEdit& memo) : m_memo(memo) {
 QString MemoLog::Shown(const QByteArray& bytes) {
   QString text = QString::fromLatin1(bytes);
   for (QChar& c : text) {
-    if (c == u'\r')
-      c = kCrPicture;
-    else if (c == u'\n')
-      c = kLfPicture;
+    if (c.unicode() < kControls)
+      c = QChar(kFirstPicture + c.unicode());
+    else if (c.unicode() == kDelete)
+      c = QChar(kDeletePicture);
   }
   return text;
 }
@@ -29,10 +32,10 @@ QString MemoLog::Shown(const QByteArray& bytes) {
 QByteArray MemoLog::Bytes(const QString& shown) {
   QString text = shown;
   for (QChar& c : text) {
-    if (c == kCrPicture)
-      c = u'\r';
-    else if (c == kLfPicture)
-      c = u'\n';
+    if (c.unicode() >= kFirstPicture && c.unicode() < kFirstPicture + kControls)
+      c = QChar(c.unicode() - kFirstPicture);
+    else if (c.unicode() == kDeletePicture)
+      c = QChar(kDelete);
   }
   return text.toLatin1();
 }

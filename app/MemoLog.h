@@ -4,9 +4,10 @@
 
 class QPlainTextEdit;
 
-// A console log shown in a text box. Bytes map one to one to Latin-1 characters; CR and LF,
-// which a text box would turn into line breaks, are shown as the control pictures U+240D and
-// U+240A so that one log line stays one line on screen.
+// A console log shown in a text box. Bytes map one to one to Latin-1 characters; the controls
+// 0 to 31 and DEL, which a text box would break lines at or not draw at all, are shown as their
+// control pictures (U+2400 to U+241F, U+2421), so that one log line stays one line on screen
+// and every byte can be seen and read back.
 class MemoLog : public LineLog {
  public:
   explicit MemoLog(QPlainTextEdit& memo);

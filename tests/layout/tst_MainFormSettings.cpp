@@ -48,6 +48,8 @@ class MainFormSettingsTest : public QObject {
     row("BaudStatic", "frameShadow", QVariant::fromValue(QFrame::Sunken));
     row("BaudCombo", "editable", true);
     row("BaudCombo", "currentText", QString());
+    row("BaudCombo", "insertPolicy", QVariant::fromValue(QComboBox::NoInsert));
+    row("BaudCombo", "focusPolicy", QVariant::fromValue(Qt::StrongFocus));
     row("PortEdit", "text", u"5"_qs);
     row("ConnectButton", "text", u"Connect"_qs);
     row("FileGroup", "title", u"Firmware HEX File"_qs);

@@ -1,0 +1,163 @@
+#include "DialogCloser.h"
+#include "PodSimulator.h"
+#include "PseudoTerminal.h"
+#include "SerialLink.h"
+#include "TickCounter.h"
+#include "WindowFixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+const QByteArray kFile = ":020100001234B7\r\n:00000001FF\r\n";
+}  // namespace
+
+// The far end of the line goes away while the window is connected (the adapter unplugged, the
+// Pod's side closed): the window says so once and shows the state that Disconnect leaves.
+class LostLineTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir folder;
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<PodSimulator> pod;
+  std::unique_ptr<WindowFixture> window;
+  std::unique_ptr<DialogCloser> closer;
+  QTimer clockShifter;
+
+  QString LostBox() const {
+    return "Connection Lost|The connection on COM5 was lost: " + pty->LinkPath() +
+           ": %1|exclamation";
+  }
+
+  void HangUp() {
+    pod->Stop();
+    pty->HangUp();
+  }
+
+  void CheckDisconnectedState() {
+    QVERIFY(!window->form().Com().IsOpen());
+    QCOMPARE(window->get<QPushButton>("ConnectButton")->text(), QString("Connect"));
+    QCOMPARE(window->connectionPanel(), QString("Not Connected"));
+    QCOMPARE(window->form().Guidance(), 3);
+  }
+
+  void CheckReconnects() {
+    pod.reset();
+    pty.reset();
+    pty = std::make_unique<PseudoTerminal>(5, folder.path());
+    QVERIFY(pty->IsValid());
+    window->click("ConnectButton");
+    QCOMPARE(closer->boxes.mid(2).join(" / "), QString());
+    QVERIFY(window->form().Com().IsOpen());
+    QCOMPARE(window->connectionPanel(), QString("Connected on COM5"));
+    QCOMPARE(window->get<QPushButton>("ConnectButton")->text(), QString("Disconnect"));
+  }
+
+  // The box text without the system's own words, which differ between systems.
+  static QString WithoutReason(const QString& box) {
+    const qsizetype reason = box.indexOf(": ", box.indexOf("/COM5"));
+    return reason < 0 ? box : box.left(reason + 2) + "%1" + box.mid(box.lastIndexOf('|'));
+  }
+
+ private slots:
+  void init() {
+    pty = std::make_unique<PseudoTerminal>(5, folder.path());
+    QVERIFY(pty->IsValid());
+    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
+    PodBehaviour behaviour;
+    behaviour.burn.dotIntervalMs = 20;
+    pod = std::make_unique<PodSimulator>(*pty, behaviour);
+    window = std::make_unique<WindowFixture>();
+    closer = std::make_unique<DialogCloser>();
+    clockShifter.setInterval(5);
+    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
+  }
+  void cleanup() {
+    clockShifter.stop();
+    clockShifter.disconnect();
+    closer.reset();
+    window.reset();
+    pod.reset();
+    pty.reset();
+  }
+
+  void lostWhileConnected() {
+    window->click("ConnectButton");
+    QVERIFY(window->form().Com().IsOpen());
+    HangUp();
+    QTRY_COMPARE(closer->boxes.size(), 1);
+    QCOMPARE(WithoutReason(closer->boxes[0]), LostBox());
+    QVERIFY2(!closer->boxes[0].endsWith(": |exclamation"), qPrintable(closer->boxes[0]));
+    CheckDisconnectedState();
+    QVERIFY(!window->get<QPushButton>("ConnectButton")->font().bold());
+    // Told once: nothing more comes while the line stays dead.
+    QTest::qWait(200);
+    QCOMPARE(closer->boxes.size(), 1);
+    CheckReconnects();
+  }
+
+  // The run ends with its outcome (its waits time out on the faster clock), then the window
+  // is restored and shows the lost line.
+  void lostDuringARun_data() {
+    QTest::addColumn<QByteArray>("hangUpAfter");  // what the Pod has received last, or
+    QTest::addColumn<int>("burnBar");             // where the burn bar stands
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("during a record")
+        << QByteArray(":02010000") << 0 << "Error|Error - Received information not interprable.";
+    QTest::newRow("during the burn")
+        << QByteArray() << 2 << "Burning Stopped|Error - Burning was stopped.";
+  }
+  void lostDuringARun() {
+    QFETCH(QByteArray, hangUpAfter);
+    QFETCH(int, burnBar);
+    QFETCH(QString, outcome);
+    const QString path = folder.filePath("fw.hex");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kFile);
+    file.close();
+    window->click("ConnectButton");
+    closer->fileToChoose = path;
+    window->click("FileButton");
+    auto* bar = window->get<QProgressBar>("BurnBar");
+    const auto hangUpOnce = [&, this, bar] {
+      if (burnBar ? bar->value() < burnBar : !pod->Received().endsWith(hangUpAfter)) return;
+      pod->disconnect(this);
+      bar->disconnect(this);
+      // Not from inside the simulator's own read.
+      QTimer::singleShot(0, this, [this] {
+        HangUp();
+        clockShifter.start();
+      });
+    };
+    connect(pod.get(), &PodSimulator::BytesReceived, this, hangUpOnce);
+    connect(bar, &QProgressBar::valueChanged, this, hangUpOnce);
+    QStringList stateUnderTheBoxes;
+    closer->whileOpen = [&](const QString&) {
+      stateUnderTheBoxes << window->connectionPanel() + '|' +
+                                QString::number(window->get<QWidget>("ComGroup")->isVisible());
+    };
+
+    window->click("DoProgramBtn");
+
+    QTRY_COMPARE(closer->boxes.size(), 2);
+    QCOMPARE(closer->boxes[0], outcome + "|exclamation");
+    QCOMPARE(WithoutReason(closer->boxes[1]), LostBox());
+    // The outcome comes while the run still holds the window; the lost line once it is restored.
+    QCOMPARE(stateUnderTheBoxes, (QStringList{"Connected on COM5|0", "Not Connected|1"}));
+    CheckDisconnectedState();
+    QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
+    QVERIFY(window->get<QPushButton>("FileButton")->isEnabled());
+    QVERIFY(!window->get<QPushButton>("StopProgramBtn")->isEnabled());
+    QVERIFY(window->get<QWidget>("TransmissionGroup")->isVisible());
+    QVERIFY(window->form().Com().RawSink == nullptr);
+    clockShifter.stop();
+    CheckReconnects();
+  }
+};
+
+QTEST_MAIN(LostLineTest)
+#include "tst_LostLine.moc"

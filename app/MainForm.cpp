@@ -10,6 +10,7 @@
 #include "ScanInt.h"
 #include "SerialLink.h"
 #include "TrimmedOfControls.h"
+#include "UploadError.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -373,6 +374,9 @@ void MainForm::DoProgramBtnClick() {
     m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
+  } catch (const LineLostError&) {
+    // The lost line is the window's to report, once, below.
+    m_lostLine = m_com->StopReason();
   } catch (...) {
     failure = std::current_exception();
   }

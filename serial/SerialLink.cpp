@@ -66,6 +66,7 @@ bool SerialLink::Open(quint8 portNumber) {
     return false;
   }
   m_lastError.clear();
+  m_stopReason.clear();
   m_name = name;
   QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Receive(); });
   QObject::connect(port.get(), &QSerialPort::errorOccurred, &m_timer,
@@ -191,6 +192,7 @@ void SerialLink::Stop(const QString& reason) {
   m_timer.stop();
   m_gapTimer.stop();
   ClosePort();
+  m_stopReason = reason;
   if (OnStopped) OnStopped(reason);
 }
 

@@ -54,6 +54,9 @@ class SerialLink {
   // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason.
   ErrorHandler OnStopped;
 
+  // Why the link stopped on its own since it was last opened; empty until then.
+  QString StopReason() const { return m_stopReason; }
+
   // Received text not yet handed out as lines; at most ReceiveLimit bytes.
   const QByteArray& LineBuffer() const { return m_lineBuffer; }
 
@@ -73,5 +76,6 @@ class SerialLink {
   bool m_inPoll = false;
   QByteArray m_lineBuffer;
   QString m_lastError;
+  QString m_stopReason;
   QString m_name;  // the open port in texts: its path, and the device behind it
 };

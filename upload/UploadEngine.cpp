@@ -64,10 +64,14 @@ void UploadEngine::Wait(quint32 limit, Condition done) {
     m_wake.start(done() || elapsed > limit ? 0 : static_cast<int>(limit - elapsed + 1));
     m_run.Pump();
     if (done()) break;
+    // Nothing more can come on a line that has died: the wait is over now, not at its limit.
+    if (LineLost()) break;
     if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;
   }
   m_wake.stop();
 }
+
+bool UploadEngine::LineLost() const { return !m_com.StopReason().isEmpty(); }
 
 void UploadEngine::WaitForReply(quint32 limit) {
   Wait(limit, [this] { return !m_run.Reply.isEmpty(); });
@@ -97,6 +101,11 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
 
 bool UploadEngine::CheckQuiet(const QString& after) {
   WaitForReply(PodInterface::SilenceLimit);
+  // A dead line is silent too, but that silence says nothing of the Pod: no record may follow.
+  if (m_run.Reply.isEmpty() && LineLost())
+    throw LineLostError(QStringLiteral("The line to the Pod was lost after %1: %2")
+                            .arg(after, m_com.StopReason())
+                            .toStdString());
   if (m_run.Reply.isEmpty()) return true;
   Pause(PodInterface::ErrorReportRest);
   TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")

@@ -35,6 +35,7 @@ class UploadEngine {
  private:
   template <typename Condition>
   void Wait(quint32 limit, Condition done);
+  bool LineLost() const;
   bool IsAddressEcho() const;
   void TakePodErrorCode(const QString& heard);
 

@@ -8,3 +8,9 @@ class UploadError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The line to the Pod died where only the Pod's silence would let the run go on.
+class LineLostError : public UploadError {
+ public:
+  using UploadError::UploadError;
+};

@@ -49,8 +49,9 @@ class LostLineTest : public QObject {
     pty.reset();
     pty = std::make_unique<PseudoTerminal>(5, folder.path());
     QVERIFY(pty->IsValid());
+    const qsizetype before = closer->boxes.size();
     window->click("ConnectButton");
-    QCOMPARE(closer->boxes.mid(2).join(" / "), QString());
+    QCOMPARE(closer->boxes.mid(before).join(" / "), QString());
     QVERIFY(window->form().Com().IsOpen());
     QCOMPARE(window->connectionPanel(), QString("Connected on COM5"));
     QCOMPARE(window->get<QPushButton>("ConnectButton")->text(), QString("Disconnect"));
@@ -58,8 +59,10 @@ class LostLineTest : public QObject {
 
   // The box text without the system's own words, which differ between systems.
   static QString WithoutReason(const QString& box) {
-    const qsizetype reason = box.indexOf(": ", box.indexOf("/COM5"));
-    return reason < 0 ? box : box.left(reason + 2) + "%1" + box.mid(box.lastIndexOf('|'));
+    // The link's path and the reason; the device behind the link is the link tests' concern.
+    const qsizetype link = box.indexOf("/COM5");
+    if (link < 0 || box.indexOf(": ", link) < 0) return box;
+    return box.left(link + 5) + ": %1" + box.mid(box.lastIndexOf('|'));
   }
 
  private slots:
@@ -105,8 +108,10 @@ class LostLineTest : public QObject {
     QTest::addColumn<QByteArray>("hangUpAfter");  // what the Pod has received last, or
     QTest::addColumn<int>("burnBar");             // where the burn bar stands
     QTest::addColumn<QString>("outcome");
-    QTest::newRow("during a record")
-        << QByteArray(":02010000") << 0 << "Error|Error - Received information not interprable.";
+    // A dead line's silence after a header says nothing of the Pod: no outcome, only the lost line.
+    QTest::newRow("during a header's silence check") << QByteArray(":02010000") << 0 << QString();
+    QTest::newRow("during a data byte's echo")
+        << QByteArray(":0201000012") << 0 << "Error|Error - Received information not interprable.";
     QTest::newRow("during the burn")
         << QByteArray() << 2 << "Burning Stopped|Error - Burning was stopped.";
   }
@@ -143,11 +148,19 @@ class LostLineTest : public QObject {
 
     window->click("DoProgramBtn");
 
-    QTRY_COMPARE(closer->boxes.size(), 2);
-    QCOMPARE(closer->boxes[0], outcome + "|exclamation");
-    QCOMPARE(WithoutReason(closer->boxes[1]), LostBox());
+    QStringList expected;
+    if (!outcome.isEmpty()) expected << outcome + "|exclamation";
+    expected << LostBox();
+    QTRY_COMPARE(closer->boxes.size(), expected.size());
+    QCOMPARE(closer->boxes.mid(0, expected.size() - 1) << WithoutReason(closer->boxes.last()),
+             expected);
     // The outcome comes while the run still holds the window; the lost line once it is restored.
-    QCOMPARE(stateUnderTheBoxes, (QStringList{"Connected on COM5|0", "Not Connected|1"}));
+    QStringList states;
+    if (!outcome.isEmpty()) states << "Connected on COM5|0";
+    states << "Not Connected|1";
+    QCOMPARE(stateUnderTheBoxes, states);
+    // Nothing went out after the loss: the record's data byte never followed a dead silence.
+    if (outcome.isEmpty()) QVERIFY(pod->Received().endsWith(hangUpAfter));
     CheckDisconnectedState();
     QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
     QVERIFY(window->get<QPushButton>("FileButton")->isEnabled());

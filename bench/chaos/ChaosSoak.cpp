@@ -95,9 +95,16 @@ void ChaosSoak::Run(quint32 seed) {
     m_tally.longestSeed = seed;
   }
 
-  const QStringList& boxes = m_closer->boxes;
+  // A Pod that vanished leaves the window's report of the lost line after the run's own ending,
+  // or alone when the run ended at a silence check on the dead line.
+  QStringList boxes = m_closer->boxes;
+  const bool lost = !boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Connection Lost|"));
+  if (lost) boxes.removeLast();
+  const QString lostMark = lost ? QStringLiteral(" + line lost") : QString();
   if (boxes.size() == 1 && !boxes.first().startsWith(QLatin1String("Can't Connect|")))
-    ++m_tally.endings[Ending(boxes.first())];
+    ++m_tally.endings[Ending(boxes.first()) + lostMark];
+  else if (boxes.isEmpty() && lost)
+    ++m_tally.endings[QStringLiteral("line lost")];
   else
     m_tally.strays << QStringLiteral("seed %1: %2 boxes: %3")
                           .arg(seed)

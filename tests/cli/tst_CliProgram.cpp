@@ -255,11 +255,14 @@ class CliProgramTest : public QObject {
     const QString file = bench.WriteFile("a.hex", {":0400000001020304F", kEnd});
     const CliResult run = bench.Run({"program", "--port", "5", file});
     QCOMPARE(run.status, 6);
-    const QByteArrayList shown = run.out.split('\n');
-    QVERIFY2(shown.size() > 2 && shown[1].contains("cannot be sent"), run.out.constData());
+    // Without an outcome the run's words go to stderr, after its progress.
+    QByteArray refusal;
+    for (const QByteArray& line : run.err.split('\n'))
+      if (line.contains("cannot be sent")) refusal = line;
+    QVERIFY2(!refusal.isEmpty(), run.err.constData());
     const CliResult check = bench.Run({"check", file});
     QCOMPARE(check.status, 1);
-    QVERIFY2(check.out.contains("file: " + shown[1] + '\n'), check.out.constData());
+    QVERIFY2(check.out.contains("file: " + refusal + '\n'), check.out.constData());
   }
 
   // The sum that check reports is the one the simulated Pod adds up from what a run sends.

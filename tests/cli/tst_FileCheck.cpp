@@ -172,12 +172,12 @@ class FileCheckTest : public QObject {
                  "file: no end record :00000001FF: a run sends the data records and then fails "
                  "where the end record should be\n"
                  "Record lines: 2\n"
-                     "Data bytes: 0\n"
-                     "Lowest address: none\n"
-                     "Highest address: none\n"
-                     "Overlapping records: no\n"
-                     "Sum of the data bytes: 0000 (the Pod should answer \"(0000\")\n"
-                     "A run would not send the whole file.\n"));
+                 "Data bytes: 0\n"
+                 "Lowest address: none\n"
+                 "Highest address: none\n"
+                 "Overlapping records: no\n"
+                 "Sum of the data bytes: 0000 (the Pod should answer \"(0000\")\n"
+                 "A run would not send the whole file.\n");
   }
 
   void unreadableFileThrows() {

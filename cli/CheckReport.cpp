@@ -7,8 +7,8 @@ QString Hex4(quint16 value) {
 }
 
 QString Where(const FileCheck::Finding& finding) {
-  if (finding.Line == 0) return QStringLiteral("file");
-  return QStringLiteral("record line %1, column %2").arg(finding.Line).arg(finding.Column);
+  if (finding.Line == 0) return QStringLiteral("file: ");
+  return QStringLiteral("line %1, column %2: ").arg(finding.Line).arg(finding.Column);
 }
 
 }  // namespace
@@ -16,7 +16,7 @@ QString Where(const FileCheck::Finding& finding) {
 QString CheckReport(const FileCheck& check) {
   QString report;
   for (const FileCheck::Finding& finding : check.Findings)
-    report += Where(finding) + QStringLiteral(": ") + finding.Text + '\n';
+    report += Where(finding) + finding.Text + '\n';
   const auto address = [](const std::optional<quint16>& value) {
     return value ? Hex4(*value) : QStringLiteral("none");
   };

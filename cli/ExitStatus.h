@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "Outcome.h"
 
 // kestrel-cli's exit statuses, as the README and --help list them.
 enum class ExitStatus : int {
@@ -15,4 +15,4 @@ enum class ExitStatus : int {
 };
 
 // The status of a run that reached its outcome.
-ExitStatus StatusForOutcome(quint8 kind, quint8 code);
+ExitStatus StatusForOutcome(Outcome::Kind kind, quint8 code);

@@ -5,11 +5,11 @@
 
 #include <optional>
 
-// What kestrel-cli check finds in a firmware file: the file prepared as a run prepares it, and
-// every field a run would convert, without a Pod.
+// What kestrel-cli check finds in a firmware file: the file prepared and checked as a run
+// prepares and checks it before sending, and what the run would meet after that, without a Pod.
 struct FileCheck {
-  // Where something is: the record line (1-based, counting only the lines that begin with ':')
-  // and the 1-based column; 0 for the file as a whole.
+  // Where something is: the line in the file and the column, both counted from 1; 0 for the
+  // file as a whole, and for the run's refusal, whose text names its own line and column.
   struct Finding {
     qsizetype Line = 0;
     int Column = 0;

@@ -1,6 +1,5 @@
 #include "ProgramRun.h"
 
-#include "OutcomeLookup.h"
 #include "Progress.h"
 #include "TrimmedOfControls.h"
 
@@ -73,7 +72,6 @@ void ProgramRun::Upload(RunResult& result) {
   if (!shown) return;
   result.Caption = shown->Caption;
   result.Text = shown->Text;
-  result.Outcome = OutcomeOf(*shown, m_options.File);
-  result.Status = result.Outcome ? StatusForOutcome(result.Outcome->Kind, result.Outcome->Code)
-                                 : ExitStatus::ProgramError;
+  result.Outcome = OutcomePair{shown->Kind, shown->Code};
+  result.Status = StatusForOutcome(shown->Kind, shown->Code);
 }

@@ -40,7 +40,7 @@ std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
   result.Seconds = object.value("seconds").toDouble();
   result.BytesSent = object.value("bytes_sent").toInteger();
   if (object.value("kind").isDouble() && object.value("code").isDouble())
-    result.Outcome =
-        OutcomePair{quint8(object.value("kind").toInt()), quint8(object.value("code").toInt())};
+    result.Outcome = OutcomePair{Outcome::Kind(object.value("kind").toInt()),
+                                 quint8(object.value("code").toInt())};
   return result;
 }

@@ -1,12 +1,18 @@
 #pragma once
 
 #include "ExitStatus.h"
-#include "OutcomeLookup.h"
+#include "Outcome.h"
 
 #include <QJsonObject>
 #include <QString>
 
 #include <optional>
+
+// The outcome a run reached, as its box carried it.
+struct OutcomePair {
+  Outcome::Kind Kind = Outcome::Warning;
+  quint8 Code = 0;
+};
 
 // How one run on one port ended, as kestrel-cli reports it and --json carries it.
 struct RunResult {

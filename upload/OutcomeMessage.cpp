@@ -85,5 +85,7 @@ OutcomeMessage MessageForOutcome(quint8 OutcomeKind, quint8 OutcomeCode, const Q
                                  quint16 Address) {
   OutcomeMessage message = Compose(OutcomeKind, OutcomeCode, FileName, Address);
   message.Text = TrimmedOfControls(message.Text);
+  message.Kind = Outcome::Kind(OutcomeKind);
+  message.Code = OutcomeCode;
   return message;
 }

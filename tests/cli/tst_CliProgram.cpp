@@ -248,6 +248,23 @@ class CliProgramTest : public QObject {
     if (status == 0) QVERIFY(result.out.contains("Sum of the data bytes: 000A"));
   }
 
+  // check refuses a file with the very words that a run ends with.
+  void checkRefusalIsTheRuns() {
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {":0400000001020304F", kEnd});
+    const CliResult run = bench.Run({"program", "--port", "5", file});
+    QCOMPARE(run.status, 6);
+    // Without an outcome the run's words go to stderr, after its progress.
+    QByteArray refusal;
+    for (const QByteArray& line : run.err.split('\n'))
+      if (line.contains("cannot be sent")) refusal = line;
+    QVERIFY2(!refusal.isEmpty(), run.err.constData());
+    const CliResult check = bench.Run({"check", file});
+    QCOMPARE(check.status, 1);
+    QVERIFY2(check.out.contains("file: " + refusal + '\n'), check.out.constData());
+  }
+
   // The sum that check reports is the one the simulated Pod adds up from what a run sends.
   void checkSumMatchesThePod_data() {
     QTest::addColumn<QByteArrayList>("lines");

@@ -1,7 +1,9 @@
 // kestrel-cli check's findings and summary for a table of files.
 
+#include "CheckRecordLines.h"
 #include "CheckReport.h"
 #include "FileCheck.h"
+#include "FirmwareFile.h"
 #include "UploadError.h"
 
 #include <QFile>
@@ -36,55 +38,84 @@ class FileCheckTest : public QObject {
   }
 
  private slots:
+  // Places are "line:column" in the file; the run's refusal is "0:0", its text naming both.
   void findings_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("places");
-    QTest::addColumn<QString>("first");  // a part of the first finding's text
+    QTest::addColumn<QStringList>("first");  // parts of the first finding's text
     QTest::newRow("clean, comments and blank lines aside")
         << "; title\r\n\r\n" + kData + "\r\n" + kEnd + "\r\n"
-        << QStringList{} << "";
+        << QStringList{} << QStringList{};
     QTest::newRow("no record line")
-        << QByteArray("hello\n") << QStringList{"0:0"} << "\"No Commands\"";
-    QTest::newRow("empty file") << QByteArray() << QStringList{"0:0"} << "\"No Commands\"";
-    QTest::newRow("byte count") << ":G400000001020304F2\n" + kEnd << QStringList{"1:2"}
-                                << "byte count: expected 2 hexadecimal digits, found \"G4\"";
-    QTest::newRow("record type") << ":0400000 01020304F2\n" + kEnd << QStringList{"1:8"}
-                                 << "record type: expected 2 hexadecimal digits, found \"0 \"";
-    QTest::newRow("load address") << ":04-0000001020304F2\n" + kEnd << QStringList{"1:4"}
-                                  << "load address";
-    QTest::newRow("data bytes 2 and 4")
-        << ":0400000001xx03yyF2\n" + kEnd << QStringList{"1:12", "1:16"}
-        << "data byte 2: expected 2 hexadecimal digits, found \"xx\"";
+        << QByteArray("hello\n") << QStringList{"0:0"} << QStringList{"\"No Commands\""};
+    QTest::newRow("empty file") << QByteArray() << QStringList{"0:0"}
+                                << QStringList{"\"No Commands\""};
+    QTest::newRow("byte count") << ":G400000001020304F2\n" + kEnd << QStringList{"0:0"}
+                                << QStringList{"Line 1 of", "column 2 holds", "the byte count"};
+    QTest::newRow("record type") << ":0400000 01020304F2\n" + kEnd << QStringList{"0:0"}
+                                 << QStringList{"Line 1 of", "column 9 holds", "the record type"};
+    QTest::newRow("load address") << ":04-0000001020304F2\n" + kEnd << QStringList{"0:0"}
+                                  << QStringList{"Line 1 of", "column 4 holds", "the load address"};
+    QTest::newRow("data bytes 2 and 4: a run refuses at the first")
+        << ":0400000001xx03yyF2\n" + kEnd << QStringList{"0:0"}
+        << QStringList{"Line 1 of", "column 12 holds", "data byte 2"};
     QTest::newRow("cut short in the checksum")
-        << ":0400000001020304\n" + kEnd << QStringList{"1:18"}
-        << "record checksum: expected 2 hexadecimal digits, found the end of the line";
-    QTest::newRow("one checksum digit converts")
-        << kData.chopped(1) + "\n" + kEnd << QStringList{} << "";
+        << ":0400000001020304\n" + kEnd << QStringList{"0:0"}
+        << QStringList{"Line 1 of", "the line ends after column 17", "the checksum"};
+    QTest::newRow("one checksum digit")
+        << kData.chopped(1) + "\n" + kEnd << QStringList{"0:0"}
+        << QStringList{"Line 1 of", "the line ends after column 18", "the checksum"};
+    QTest::newRow("more than blanks after the checksum")
+        << kData + " x\n" + kEnd << QStringList{"0:0"}
+        << QStringList{"Line 1 of", "column 21 holds", "only blanks may follow"};
+    QTest::newRow("refused on the third line of the file")
+        << "; title\n\n" + kData + "Z\n" + kEnd << QStringList{"0:0"}
+        << QStringList{"Line 3 of", "column 20 holds"};
     QTest::newRow("extended linear address")
         << ":020000040000FA\n" + kData + "\n" + kEnd << QStringList{"1:8"}
-        << "record type 04 and not the end record :00000001FF: a run stops here with \"Bad "
-           "Final Line\"";
-    QTest::newRow("end record in lower case") << kData + "\n:00000001ff\n"
-                                              << QStringList{"2:8", "0:0"} << "\"Bad Final Line\"";
-    QTest::newRow("no end record") << kData + "\n" << QStringList{"0:0"} << "no end record";
+        << QStringList{
+               "record type 04 and not the end record :00000001FF: a run stops here "
+               "with \"Bad Final Line\""};
+    QTest::newRow("other record type, counted in file lines")
+        << "; title\r\n\r\n:020000040000FA\r\n" + kEnd << QStringList{"3:8"}
+        << QStringList{"record type 04"};
+    QTest::newRow("end record in lower case")
+        << kData + "\n:00000001ff\n"
+        << QStringList{"2:8", "0:0"} << QStringList{"\"Bad Final Line\""};
+    QTest::newRow("no end record") << kData + "\n"
+                                   << QStringList{"0:0"} << QStringList{"no end record"};
     QTest::newRow("lines after the end record")
-        << kData + "\n" + kEnd + "\n" + kData + "\n" + kData + "\n"
-        << QStringList{"3:1"}
-        << "2 record lines after the end record: a run does not send them and warns \"Extra "
-           "Commands\"";
+        << kData + "\n" + kEnd + "\n;\n" + kData + "\n" + kData + "\n"
+        << QStringList{"4:1"}
+        << QStringList{
+               "2 record lines after the end record: a run does not send them and warns "
+               "\"Extra Commands\""};
     QTest::newRow("after a NUL nothing counts")
-        << kData + "\n" + kEnd + "\n" + QByteArray(1, '\0') + kData << QStringList{} << "";
+        << kData + "\n" + kEnd + "\n" + QByteArray(1, '\0') + kData << QStringList{}
+        << QStringList{};
   }
   void findings() {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, places);
-    QFETCH(QString, first);
+    QFETCH(QStringList, first);
     const FileCheck check = FileCheck::Of(Write(text));
     QCOMPARE(Places(check), places);
     QCOMPARE(check.WholeFileSent(), places.isEmpty());
-    if (!first.isEmpty())
-      QVERIFY2(check.Findings.first().Text.contains(first),
-               qPrintable(check.Findings.first().Text));
+    for (const QString& part : first)
+      QVERIFY2(check.Findings.first().Text.contains(part), qPrintable(check.Findings.first().Text));
+  }
+
+  // The refusal is the run's own, word for word.
+  void refusalIsTheRuns() {
+    const QString path = Write(":0400000001020304F\n" + kEnd);
+    const FileCheck check = FileCheck::Of(path);
+    QCOMPARE(check.Findings.size(), 1);
+    try {
+      CheckRecordLines(FirmwareFile::Load(path));
+      QFAIL("a run takes the line");
+    } catch (const UploadError& refusal) {
+      QCOMPARE(check.Findings.first().Text, QString::fromStdString(refusal.what()));
+    }
   }
 
   void summary_data() {
@@ -130,17 +161,23 @@ class FileCheckTest : public QObject {
   }
 
   void report() {
-    const FileCheck check = FileCheck::Of(Write(":04000000010203GGF2\n" + kEnd));
+    const QString path = Write(":04000000010203GGF2\n;\n:020000040000FA\n");
+    const FileCheck check = FileCheck::Of(path);
     QCOMPARE(CheckReport(check),
-             QString("record line 1, column 16: data byte 4: expected 2 hexadecimal digits, "
-                     "found \"GG\"\n"
-                     "Record lines: 2\n"
-                     "Data bytes: 0\n"
-                     "Lowest address: none\n"
-                     "Highest address: none\n"
-                     "Overlapping records: no\n"
-                     "Sum of the data bytes: 0000 (the Pod should answer \"(0000\")\n"
-                     "A run would not send the whole file.\n"));
+             "file: Line 1 of \"" + path +
+                 "\" cannot be sent: column 16 holds \"G\" where data byte 4 needs a "
+                 "hexadecimal digit. Nothing was sent to the Pod.\n"
+                 "line 3, column 8: record type 04 and not the end record :00000001FF: a run "
+                 "stops here with \"Bad Final Line\"\n"
+                 "file: no end record :00000001FF: a run sends the data records and then fails "
+                 "where the end record should be\n"
+                 "Record lines: 2\n"
+                 "Data bytes: 0\n"
+                 "Lowest address: none\n"
+                 "Highest address: none\n"
+                 "Overlapping records: no\n"
+                 "Sum of the data bytes: 0000 (the Pod should answer \"(0000\")\n"
+                 "A run would not send the whole file.\n");
   }
 
   void unreadableFileThrows() {

@@ -1,0 +1,47 @@
+// The outcome a run's box carries, and what kestrel-cli makes of it: tag and exit status.
+
+#include "ExitStatus.h"
+#include "OutcomeMessage.h"
+#include "OutcomeTag.h"
+
+#include <QTest>
+
+class RunOutcomeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void outcome_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("status");
+    QTest::newRow("Burned") << 0 << 0 << "Burned" << 0;
+    QTest::newRow("Extra Commands") << 0 << 1 << "ExtraCommands" << 3;
+    QTest::newRow("undefined warning") << 0 << 2 << "UndefinedWarning" << 3;
+    QTest::newRow("No Commands") << 1 << 0 << "NoCommands" << 4;
+    QTest::newRow("Address Error") << 1 << 1 << "BadAddress" << 4;
+    // Three outcomes share the caption "Error": the box tells them apart by what it carries.
+    QTest::newRow("no version") << 1 << 5 << "NoVersion" << 4;
+    QTest::newRow("no final checksum") << 1 << 8 << "NoFinalChecksum" << 4;
+    QTest::newRow("uninterpretable") << 1 << 9 << "Uninterpretable" << 4;
+    QTest::newRow("Abort") << 1 << 10 << "Aborted" << 4;
+    QTest::newRow("undefined error") << 1 << 11 << "UndefinedError" << 4;
+    QTest::newRow("Pod error") << 2 << 0x3C << "PodError" << 5;
+    QTest::newRow("undefined kind") << 3 << 7 << "UndefinedErrorKind" << 4;
+    QTest::newRow("highest kind and code") << 255 << 255 << "UndefinedErrorKind" << 4;
+  }
+  void outcome() {
+    QFETCH(int, kind);
+    QFETCH(int, code);
+    QFETCH(QString, tag);
+    QFETCH(int, status);
+    const OutcomeMessage message = MessageForOutcome(quint8(kind), quint8(code), "a.hex", 0x1234);
+    QCOMPARE(int(message.Kind), kind);
+    QCOMPARE(int(message.Code), code);
+    QCOMPARE(OutcomeTag(message.Kind, message.Code), tag);
+    QCOMPARE(int(StatusForOutcome(message.Kind, message.Code)), status);
+  }
+};
+
+QTEST_MAIN(RunOutcomeTest)
+#include "tst_RunOutcome.moc"

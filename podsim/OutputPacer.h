@@ -42,9 +42,9 @@ class OutputPacer : public PodOutput {
     int delayMs = 0;
     QByteArray bytes;
     qsizetype done = 0;
-    bool ready = false;             // its delay has begun
-    Clock::time_point readyAt;      // when the delay ends
-    Clock::time_point lineStart;    // paced: the first character arrives one character time later
+    bool ready = false;           // its delay has begun
+    Clock::time_point readyAt;    // when the delay ends
+    Clock::time_point lineStart;  // paced: the first character arrives one character time later
   };
 
   void Kick();

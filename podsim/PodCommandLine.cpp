@@ -17,12 +17,15 @@ struct Choice {
 };
 
 const Choice kHandshakes[] = {
-    {"first", int(Handshake::AnswerFirst)},         {"second", int(Handshake::AnswerSecond)},
-    {"program", int(Handshake::AfterProgramCommand)}, {"visible", int(Handshake::VisibleProgramReply)},
+    {"first", int(Handshake::AnswerFirst)},
+    {"second", int(Handshake::AnswerSecond)},
+    {"program", int(Handshake::AfterProgramCommand)},
+    {"visible", int(Handshake::VisibleProgramReply)},
     {"never", int(Handshake::Never)},
 };
-const Choice kModes[] = {
-    {"auto", int(RecordMode::FromVersion)}, {"byte", int(RecordMode::Byte)}, {"line", int(RecordMode::WholeLine)}};
+const Choice kModes[] = {{"auto", int(RecordMode::FromVersion)},
+                         {"byte", int(RecordMode::Byte)},
+                         {"line", int(RecordMode::WholeLine)}};
 const Choice kChecksums[] = {{"right", int(ChecksumAnswer::Right)},
                              {"wrong", int(ChecksumAnswer::Wrong)},
                              {"missing", int(ChecksumAnswer::Missing)},
@@ -62,12 +65,15 @@ class Reader {
     if (!Set(name)) return;
     bool ok = false;
     const int value = m_parser.value(QLatin1String(name)).toInt(&ok);
-    if (ok && value >= minimum) target = value;
-    else Fail(name, QStringLiteral("a whole number from %1 on").arg(minimum));
+    if (ok && value >= minimum)
+      target = value;
+    else
+      Fail(name, QStringLiteral("a whole number from %1 on").arg(minimum));
   }
 
   void Text(const char* name, QByteArray& target) {
-    if (Set(name) && !DecodeEscapes(m_parser.value(QLatin1String(name)), target)) Fail(name, "text with valid escapes");
+    if (Set(name) && !DecodeEscapes(m_parser.value(QLatin1String(name)), target))
+      Fail(name, "text with valid escapes");
   }
 
   void Lines(const char* name, const char* none, QByteArrayList& target) {
@@ -85,26 +91,30 @@ class Reader {
   void Pick(const char* name, const Choice (&choices)[N], Enum& target) {
     if (!Set(name)) return;
     int value = 0;
-    if (FindChoice(choices, m_parser.value(QLatin1String(name)), value)) target = Enum(value);
-    else Fail(name, ChoiceNames(choices));
+    if (FindChoice(choices, m_parser.value(QLatin1String(name)), value))
+      target = Enum(value);
+    else
+      Fail(name, ChoiceNames(choices));
   }
 
   void Fail(const char* name, const QString& expected) {
     if (m_error.isEmpty())
       m_error = QStringLiteral("--%1 \"%2\": expected %3")
-                    .arg(QLatin1String(name), m_parser.values(QLatin1String(name)).join(QLatin1Char(' ')), expected);
+                    .arg(QLatin1String(name),
+                         m_parser.values(QLatin1String(name)).join(QLatin1Char(' ')), expected);
   }
 
   const QCommandLineParser& m_parser;
   QString& m_error;
 };
 
-QCommandLineOption Option(const char* name, const QString& description, const char* valueName = nullptr,
-                          const QString& defaultValue = {}) {
+QCommandLineOption Option(const char* name, const QString& description,
+                          const char* valueName = nullptr, const QString& defaultValue = {}) {
   // The default goes into the text: Qt's help does not show it.
-  QCommandLineOption option(QLatin1String(name), defaultValue.isEmpty()
-                                                     ? description
-                                                     : description + QStringLiteral(" Default: ") + defaultValue + '.');
+  QCommandLineOption option(QLatin1String(name),
+                            defaultValue.isEmpty()
+                                ? description
+                                : description + QStringLiteral(" Default: ") + defaultValue + '.');
   if (valueName) option.setValueName(QLatin1String(valueName));
   return option;
 }
@@ -113,14 +123,26 @@ QString Shown(const QByteArray& bytes) {
   QString text;
   for (char c : bytes) {
     switch (c) {
-      case '\r': text += QLatin1String("\\r"); break;
-      case '\n': text += QLatin1String("\\n"); break;
-      case '\t': text += QLatin1String("\\t"); break;
-      case 27: text += QLatin1String("\\e"); break;
-      case '\\': text += QLatin1String("\\\\"); break;
+      case '\r':
+        text += QLatin1String("\\r");
+        break;
+      case '\n':
+        text += QLatin1String("\\n");
+        break;
+      case '\t':
+        text += QLatin1String("\\t");
+        break;
+      case 27:
+        text += QLatin1String("\\e");
+        break;
+      case '\\':
+        text += QLatin1String("\\\\");
+        break;
       default:
-        if (uchar(c) >= 32 && uchar(c) < 127) text += QLatin1Char(c);
-        else text += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        if (uchar(c) >= 32 && uchar(c) < 127)
+          text += QLatin1Char(c);
+        else
+          text += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
     }
   }
   return QLatin1Char('"') + text + QLatin1Char('"');
@@ -134,10 +156,12 @@ QString Description() {
       "KESTREL_COM_DIR, then connect Kestrel to port n. The Pod speaks only when spoken to,\n"
       "prints the traffic (recv: from the program, send: to it) and runs until SIGINT or SIGTERM.\n"
       "\n"
-      "Console mode: \"H\" CR and \"V\" CR are answered by CR-terminated lines, \"?\" CR by a help\n"
+      "Console mode: \"H\" CR and \"V\" CR are answered by CR-terminated lines, \"?\" CR by a "
+      "help\n"
       "line, a lone CR by --empty-line-reply; other text is ignored. \"|\" asks for program mode\n"
       "(--handshake) and is answered by the prompt.\n"
-      "Program mode: \"V\" is answered by --version-answer, which also decides whether the program\n"
+      "Program mode: \"V\" is answered by --version-answer, which also decides whether the "
+      "program\n"
       "sends records byte by byte (below 30 hex) or whole (--mode overrides). Byte mode: the Pod\n"
       "stays silent after the 9 header characters, answers each 2-digit data byte with the 4\n"
       "digits of its address and --echo-end, stays silent after the checksum digits and CR.\n"
@@ -153,12 +177,12 @@ QString Description() {
 void AddOptions(QCommandLineParser& parser) {
   const PodBehaviour d;
   parser.addOptions({
-      Option("baud", "Pace the output at RATE baud, 10 bit times a character; 0: no pacing.", "rate",
-             QString::number(d.output.baud)),
+      Option("baud", "Pace the output at RATE baud, 10 bit times a character; 0: no pacing.",
+             "rate", QString::number(d.output.baud)),
       Option("pieces", "Send every reply in pieces of N characters; 0: in one burst.", "n",
              QString::number(d.output.pieceSize)),
-      Option("piece-gap", "Milliseconds between pieces (the program's read ends after a 5 ms gap).", "ms",
-             QString::number(d.output.pieceGapMs)),
+      Option("piece-gap", "Milliseconds between pieces (the program's read ends after a 5 ms gap).",
+             "ms", QString::number(d.output.pieceGapMs)),
 
       Option("greeting", "A line answering \"H\" CR; repeat for several lines.", "text",
              Shown(d.console.greeting.value(0))),
@@ -166,57 +190,77 @@ void AddOptions(QCommandLineParser& parser) {
       Option("version-line", "A line answering \"V\" CR; repeat for several lines.", "text",
              Shown(d.console.version.value(0))),
       Option("no-version-line", "Answer \"V\" CR with nothing."),
-      Option("empty-line-reply", "Text sent for a lone CR in console mode (default: nothing).", "text"),
+      Option("empty-line-reply", "Text sent for a lone CR in console mode (default: nothing).",
+             "text"),
 
-      Option("handshake",
-             "When \"|\" is answered: first (the first \"|\"), second (ignores the first, answers the one "
-             "after the ESC), program (only after \"PROGRAM=\" CR; the lone CR and earlier \"|\"s get "
-             "nothing), visible (as program, and answers \"PROGRAM=\" CR with --program-reply: the "
-             "program fails with NoProgramMode), never.",
-             "mode", QStringLiteral("first")),
+      Option(
+          "handshake",
+          "When \"|\" is answered: first (the first \"|\"), second (ignores the first, answers the "
+          "one "
+          "after the ESC), program (only after \"PROGRAM=\" CR; the lone CR and earlier \"|\"s get "
+          "nothing), visible (as program, and answers \"PROGRAM=\" CR with --program-reply: the "
+          "program fails with NoProgramMode), never.",
+          "mode", QStringLiteral("first")),
       Option("prompt", "The answer to \"|\", e.g. \"\\r\\n>\".", "text", Shown(d.handshake.prompt)),
       Option("program-reply", "Visible answer to \"PROGRAM=\" CR for --handshake visible.", "text",
              Shown(d.handshake.programReply)),
 
-      Option("version-answer", "Answer to \"V\" in program mode: 2F (byte mode), 30 or 31 (whole lines), "
-                               "longer (\"30X\"), garbage (\"V\\r\").", "text", Shown(d.version.answer)),
+      Option("version-answer",
+             "Answer to \"V\" in program mode: 2F (byte mode), 30 or 31 (whole lines), "
+             "longer (\"30X\"), garbage (\"V\\r\").",
+             "text", Shown(d.version.answer)),
       Option("no-version-answer", "Leave \"V\" in program mode unanswered."),
       Option("version-answers", "Answer only the first N \"V\"s of a program mode; -1: all.", "n",
              QString::number(d.version.answerLimit)),
-      Option("mode", "How the Pod expects data records: auto (as the program will judge the version "
-                     "answer), byte, line.", "mode", QStringLiteral("auto")),
+      Option("mode",
+             "How the Pod expects data records: auto (as the program will judge the version "
+             "answer), byte, line.",
+             "mode", QStringLiteral("auto")),
 
       Option("echo-end", "The character after the 4 address digits of a byte echo.", "char",
              Shown(QByteArray(1, d.records.echoEnd))),
-      Option("verify-checksums", "Report a record whose checksum byte does not fit, after its CR, with "
-                                 "code " + QStringLiteral("%1.").arg(d.records.badChecksumCode, 2, 16, QLatin1Char('0')).toUpper()),
+      Option("verify-checksums",
+             "Report a record whose checksum byte does not fit, after its CR, with "
+             "code " +
+                 QStringLiteral("%1.")
+                     .arg(d.records.badChecksumCode, 2, 16, QLatin1Char('0'))
+                     .toUpper()),
       Option("fault",
-             "Inject a failure: KIND@RECORD[.BYTE][=CODE], record and byte counted from 0, code in hex "
-             "(default 3C). Kinds: wrong-address (the byte's echo names the next address), byte-report "
-             "(the byte is answered with the 14-character report \"ERROR   3C  \\r\\n\"), after-header, "
+             "Inject a failure: KIND@RECORD[.BYTE][=CODE], record and byte counted from 0, code in "
+             "hex "
+             "(default 3C). Kinds: wrong-address (the byte's echo names the next address), "
+             "byte-report "
+             "(the byte is answered with the 14-character report \"ERROR   3C  \\r\\n\"), "
+             "after-header, "
              "after-line (whole-line mode), after-record (after the record's CR). Repeatable.",
              "fault"),
 
-      Option("checksum", "Answer to the end record: right, wrong (sum + 1), missing, malformed.", "answer",
-             QStringLiteral("right")),
-      Option("malformed-checksum", "The answer for --checksum malformed.", "text", Shown(d.endRecord.malformedText)),
+      Option("checksum", "Answer to the end record: right, wrong (sum + 1), missing, malformed.",
+             "answer", QStringLiteral("right")),
+      Option("malformed-checksum", "The answer for --checksum malformed.", "text",
+             Shown(d.endRecord.malformedText)),
 
       Option("burn-start", "Answer to \"/0000\" CR (e.g. \"programming\", or a wrong one).", "text",
              Shown(d.burn.start)),
       Option("burn-crlf", "Send CR LF after the burn start answer."),
-      Option("dots", "Progress dots during the burn (0: \"DONE\" right away).", "n", QString::number(d.burn.dots)),
+      Option("dots", "Progress dots during the burn (0: \"DONE\" right away).", "n",
+             QString::number(d.burn.dots)),
       Option("dot-interval", "Milliseconds before each dot and before the end text.", "ms",
              QString::number(d.burn.dotIntervalMs)),
       Option("stall-after", "Fall silent after N dots, without end text; -1: never.", "n",
              QString::number(d.burn.stallAfterDots)),
-      Option("burn-end", "The text that ends the burn (noise instead of DONE, e.g. \"N0ISE\").", "text",
-             Shown(d.burn.end)),
+      Option("burn-end", "The text that ends the burn (noise instead of DONE, e.g. \"N0ISE\").",
+             "text", Shown(d.burn.end)),
 
-      Option("chaos", "Misbehave at random from this seed: at every reply answer right or wrong, in "
-                      "pieces, late (near a limit), with noise or an error report, not at all, or "
-                      "vanish from the line (the simulator then stops).", "seed"),
-      Option("chaos-scale", "Divide every chaos delay and burn interval by N, for a program whose "
-                            "clock runs N times faster.", "n", QString::number(d.chaos.timeScale)),
+      Option("chaos",
+             "Misbehave at random from this seed: at every reply answer right or wrong, in "
+             "pieces, late (near a limit), with noise or an error report, not at all, or "
+             "vanish from the line (the simulator then stops).",
+             "seed"),
+      Option("chaos-scale",
+             "Divide every chaos delay and burn interval by N, for a program whose "
+             "clock runs N times faster.",
+             "n", QString::number(d.chaos.timeScale)),
   });
 }
 
@@ -246,8 +290,10 @@ bool Read(const QCommandLineParser& parser, PodBehaviour& behaviour, QString& er
   read.Text("echo-end", echoEnd);
   bool hexDigit = false;
   PodReplies::HexValue(echoEnd, &hexDigit);
-  if (echoEnd.size() == 1 && !hexDigit && echoEnd[0] != '\0') b.records.echoEnd = echoEnd[0];
-  else read.Fail("echo-end", "one character that is neither a hex digit nor NUL");
+  if (echoEnd.size() == 1 && !hexDigit && echoEnd[0] != '\0')
+    b.records.echoEnd = echoEnd[0];
+  else
+    read.Fail("echo-end", "one character that is neither a hex digit nor NUL");
   b.records.verifyChecksums = read.Set("verify-checksums");
   for (const QString& text : parser.values(QStringLiteral("fault"))) {
     PodFault fault;
@@ -289,12 +335,24 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
     }
     if (++i >= end) return false;
     switch (in[i]) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'e': out += char(27); break;
-      case '0': out += '\0'; break;
-      case '\\': out += '\\'; break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'e':
+        out += char(27);
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         bool ok = false;
         const int value = PodReplies::HexValue(in.mid(i + 1, 2), &ok);
@@ -303,7 +361,8 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   bytes = out;
@@ -311,7 +370,8 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
 }
 
 bool ParseFault(const QString& text, PodFault& fault) {
-  static const QRegularExpression form(QStringLiteral("^([a-z-]+)@(\\d+)(?:\\.(\\d+))?(?:=([0-9A-Fa-f]{1,2}))?$"));
+  static const QRegularExpression form(
+      QStringLiteral("^([a-z-]+)@(\\d+)(?:\\.(\\d+))?(?:=([0-9A-Fa-f]{1,2}))?$"));
   const QRegularExpressionMatch match = form.match(text);
   int kind = 0;
   if (!match.hasMatch() || !FindChoice(kFaults, match.captured(1), kind)) return false;

@@ -59,9 +59,9 @@ class PodProtocol {
   bool m_wholeLines = false;
 
   State m_state = State::Console;
-  QByteArray m_line;       // console: the command line so far; burn command: the command so far
-  int m_bars = 0;          // "|"s seen in console mode since program mode was last left
-  bool m_armed = false;    // "PROGRAM=" CR has come since program mode was last left
+  QByteArray m_line;     // console: the command line so far; burn command: the command so far
+  int m_bars = 0;        // "|"s seen in console mode since program mode was last left
+  bool m_armed = false;  // "PROGRAM=" CR has come since program mode was last left
   int m_versionsAnswered = 0;
   int m_recordIndex = 0;
   quint16 m_dataSum = 0;

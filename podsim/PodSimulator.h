@@ -22,7 +22,8 @@ class PodSimulator : public QObject {
   Q_OBJECT
 
  public:
-  explicit PodSimulator(int masterFd, const PodBehaviour& behaviour = {}, QObject* parent = nullptr);
+  explicit PodSimulator(int masterFd, const PodBehaviour& behaviour = {},
+                        QObject* parent = nullptr);
   explicit PodSimulator(const PseudoTerminal& pty, const PodBehaviour& behaviour = {},
                         QObject* parent = nullptr);
   ~PodSimulator() override;

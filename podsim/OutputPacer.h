@@ -30,8 +30,6 @@ class OutputPacer : public PodOutput {
   // Stops writing for good (the descriptor is about to go away).
   void Detach();
 
-  bool IsBusy() const { return !m_queue.isEmpty(); }
-
   // Called with every run of bytes as it is written.
   std::function<void(const QByteArray&)> OnWritten;
   // Called once when the descriptor refuses a write for another reason than a full buffer.

@@ -47,8 +47,6 @@ void PodSimulator::SetBehaviour(const PodBehaviour& behaviour) {
   m_protocol.Reset(behaviour);
 }
 
-void PodSimulator::Reset() { SetBehaviour(Behaviour()); }
-
 void PodSimulator::Stop() {
   // Stop may run inside the notifier's own activation: it goes once control is back.
   if (m_readable) {

@@ -18,8 +18,8 @@ enum class Handshake {
   Never,                // never enters program mode
 };
 
-// How the Pod expects the data records: as the program will choose from the version answer
-// or forced.
+// How the Pod expects the data records: as its revision in the version answer says
+// (PodRevision), or forced.
 enum class RecordMode { FromVersion, Byte, WholeLine };
 
 // The answer to the end record ":00000001FF".

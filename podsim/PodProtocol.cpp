@@ -2,7 +2,7 @@
 
 #include "PodOutput.h"
 #include "PodReplies.h"
-#include "ProgramChoice.h"
+#include "PodRevision.h"
 
 namespace {
 constexpr char kEsc = 27;
@@ -15,7 +15,7 @@ PodProtocol::PodProtocol(const PodBehaviour& behaviour, PodOutput& output) : m_o
 
 void PodProtocol::Reset(const PodBehaviour& behaviour) {
   m_behaviour = behaviour;
-  m_wholeLines = ProgramChoice::WholeLines(behaviour);
+  m_wholeLines = PodRevision::TakesWholeLines(behaviour.version);
   LeaveProgramMode();
 }
 

@@ -1,8 +1,8 @@
 // The simulator seen from the program's side: a real SerialLink on the slave of a pseudo-terminal.
 
 #include "PodReplies.h"
+#include "PodRevision.h"
 #include "PodSimulator.h"
-#include "ProgramChoice.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
@@ -353,32 +353,29 @@ class PodSimulatorTest : public QObject {
     QVERIFY2(lastArrivalNs >= 10'000'000, qPrintable(QStringLiteral("%1 ns").arg(lastArrivalNs)));
   }
 
-  // The mode the Pod expects is the one the program will choose.
-  void recordModeFollowsTheVersionRule_data() {
+  // The mode the Pod expects follows the revision it answers; an explicit mode overrides it.
+  void recordModeFollowsTheRevision_data() {
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<int>("pieceSize");
     QTest::addColumn<bool>("wholeLines");
-    QTest::newRow("2F") << QByteArray("2F") << 0 << false;
-    QTest::newRow("30") << QByteArray("30") << 0 << true;
-    QTest::newRow("31") << QByteArray("31") << 0 << true;
-    QTest::newRow("3a: lower case") << QByteArray("3a") << 0 << true;
-    QTest::newRow("30X: judged later, 30 keeps byte mode") << QByteArray("30X") << 0 << false;
-    QTest::newRow("31X: judged later") << QByteArray("31X") << 0 << true;
-    QTest::newRow("30X in pieces: 30 alone decides") << QByteArray("30X") << 1 << true;
-    QTest::newRow("3: twice makes 33") << QByteArray("3") << 0 << true;
-    QTest::newRow("none") << QByteArray() << 0 << false;
-    QTest::newRow("V CR: no records") << QByteArray("V\r") << 0 << false;
+    QTest::newRow("2F") << QByteArray("2F") << false;
+    QTest::newRow("30") << QByteArray("30") << true;
+    QTest::newRow("31") << QByteArray("31") << true;
+    QTest::newRow("3a: lower case") << QByteArray("3a") << true;
+    QTest::newRow("FF") << QByteArray("FF") << true;
+    QTest::newRow("30X: not a revision") << QByteArray("30X") << false;
+    QTest::newRow("31X: not a revision") << QByteArray("31X") << false;
+    QTest::newRow("3: one digit") << QByteArray("3") << false;
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("V CR") << QByteArray("V\r") << false;
   }
-  void recordModeFollowsTheVersionRule() {
+  void recordModeFollowsTheRevision() {
     QFETCH(QByteArray, answer);
-    QFETCH(int, pieceSize);
     QFETCH(bool, wholeLines);
-    PodBehaviour behaviour;
-    behaviour.version.answer = answer;
-    behaviour.output.pieceSize = pieceSize;
-    QCOMPARE(ProgramChoice::WholeLines(behaviour), wholeLines);
-    behaviour.version.recordMode = wholeLines ? RecordMode::Byte : RecordMode::WholeLine;
-    QCOMPARE(ProgramChoice::WholeLines(behaviour), !wholeLines);
+    VersionOptions version;
+    version.answer = answer;
+    QCOMPARE(PodRevision::TakesWholeLines(version), wholeLines);
+    version.recordMode = wholeLines ? RecordMode::Byte : RecordMode::WholeLine;
+    QCOMPARE(PodRevision::TakesWholeLines(version), !wholeLines);
   }
 
   void errorReportIsNotAnEcho() {

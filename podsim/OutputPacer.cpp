@@ -1,8 +1,8 @@
 #include "OutputPacer.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 using namespace std::chrono;
 

@@ -30,8 +30,6 @@ class OutputPacer : public PodOutput {
   // Stops writing for good (the descriptor is about to go away).
   void Detach();
 
-  bool IsBusy() const { return !m_queue.isEmpty(); }
-
   // Called with every run of bytes as it is written.
   std::function<void(const QByteArray&)> OnWritten;
   // Called once when the descriptor refuses a write for another reason than a full buffer.
@@ -42,9 +40,9 @@ class OutputPacer : public PodOutput {
     int delayMs = 0;
     QByteArray bytes;
     qsizetype done = 0;
-    bool ready = false;             // its delay has begun
-    Clock::time_point readyAt;      // when the delay ends
-    Clock::time_point lineStart;    // paced: the first character arrives one character time later
+    bool ready = false;           // its delay has begun
+    Clock::time_point readyAt;    // when the delay ends
+    Clock::time_point lineStart;  // paced: the first character arrives one character time later
   };
 
   void Kick();

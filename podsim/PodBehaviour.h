@@ -12,13 +12,14 @@
 enum class Handshake {
   AnswerFirst,          // the first "|"
   AnswerSecond,         // ignores the first "|", answers the next (the one after the ESC)
-  AfterProgramCommand,  // only once "PROGRAM=" CR has come; the lone CR and earlier "|"s get nothing
+  AfterProgramCommand,  // only once "PROGRAM=" CR has come; the lone CR and earlier "|"s get
+                        // nothing
   VisibleProgramReply,  // as AfterProgramCommand, but answers "PROGRAM=" CR with visible text
   Never,                // never enters program mode
 };
 
-// How the Pod expects the data records: as the program will choose from the version answer
-// or forced.
+// How the Pod expects the data records: as its revision in the version answer says
+// (PodRevision), or forced.
 enum class RecordMode { FromVersion, Byte, WholeLine };
 
 // The answer to the end record ":00000001FF".
@@ -40,10 +41,10 @@ enum class FaultKind {
 
 struct PodFault {
   FaultKind kind = FaultKind::ByteReport;
-  int record = 0;     // 0-based index among the records received since program mode began
-  int byte = 0;       // 0-based index of the data byte in the record (byte faults only)
-  quint8 code = 0x3C; // the error code at characters 9 and 10 of the report
-  QByteArray text;    // the report to send instead of the standard one (see ErrorReport)
+  int record = 0;      // 0-based index among the records received since program mode began
+  int byte = 0;        // 0-based index of the data byte in the record (byte faults only)
+  quint8 code = 0x3C;  // the error code at characters 9 and 10 of the report
+  QByteArray text;     // the report to send instead of the standard one (see ErrorReport)
 
   bool operator==(const PodFault&) const = default;
 };
@@ -57,34 +58,34 @@ struct OutputOptions {
 };
 
 struct ConsoleOptions {
-  QByteArrayList greeting{"KESTREL POD SIMULATOR"};  // lines answering "H" CR, each sent with CR
-  QByteArrayList version{"FIRMWARE REVISION 2F"};    // lines answering "V" CR
-  QByteArrayList help{"COMMANDS: H V ? PROGRAM= |"}; // lines answering "?" CR
-  QByteArray emptyLineReply;                         // sent for a lone CR (none by default)
+  QByteArrayList greeting{"KESTREL POD SIMULATOR"};   // lines answering "H" CR, each sent with CR
+  QByteArrayList version{"FIRMWARE REVISION 2F"};     // lines answering "V" CR
+  QByteArrayList help{"COMMANDS: H V ? PROGRAM= |"};  // lines answering "?" CR
+  QByteArray emptyLineReply;                          // sent for a lone CR (none by default)
 
   bool operator==(const ConsoleOptions&) const = default;
 };
 
 struct HandshakeOptions {
   Handshake mode = Handshake::AnswerFirst;
-  QByteArray prompt = ">";            // the answer to "|"; blanks and control characters may surround ">"
-  QByteArray programReply = "OK\r";   // the visible answer to "PROGRAM=" CR (VisibleProgramReply)
+  QByteArray prompt = ">";  // the answer to "|"; blanks and control characters may surround ">"
+  QByteArray programReply = "OK\r";  // the visible answer to "PROGRAM=" CR (VisibleProgramReply)
 
   bool operator==(const HandshakeOptions&) const = default;
 };
 
 struct VersionOptions {
-  QByteArray answer = "2F";          // the answer to "V" in program mode; empty: none
-  int answerLimit = -1;              // how many "V"s get an answer in one program mode; -1: all
+  QByteArray answer = "2F";  // the answer to "V" in program mode; empty: none
+  int answerLimit = -1;      // how many "V"s get an answer in one program mode; -1: all
   RecordMode recordMode = RecordMode::FromVersion;
 
   bool operator==(const VersionOptions&) const = default;
 };
 
 struct RecordOptions {
-  char echoEnd = '\r';               // the fifth character of a byte echo; must not be a hex digit
-  bool verifyChecksums = false;      // report a record whose checksum byte does not fit ...
-  quint8 badChecksumCode = 0x0C;     // ... with this code, after its CR
+  char echoEnd = '\r';            // the fifth character of a byte echo; must not be a hex digit
+  bool verifyChecksums = false;   // report a record whose checksum byte does not fit ...
+  quint8 badChecksumCode = 0x0C;  // ... with this code, after its CR
   QList<PodFault> faults;
 
   bool operator==(const RecordOptions&) const = default;
@@ -101,9 +102,9 @@ struct BurnOptions {
   QByteArray start = "PROGRAMMING";  // the answer to "/0000" CR (any case; anything else is wrong)
   bool lineBreakAfterStart = false;  // CR LF after the start answer
   int dots = 3;
-  int dotIntervalMs = 100;           // before each dot, and before the end text
-  int stallAfterDots = -1;           // >= 0: falls silent after that many dots, no end text
-  QByteArray end = "DONE";           // e.g. noise instead of "DONE"
+  int dotIntervalMs = 100;  // before each dot, and before the end text
+  int stallAfterDots = -1;  // >= 0: falls silent after that many dots, no end text
+  QByteArray end = "DONE";  // e.g. noise instead of "DONE"
 
   bool operator==(const BurnOptions&) const = default;
 };
@@ -112,7 +113,7 @@ struct BurnOptions {
 // in pieces, late, with noise or an error report, not at all, or vanish from the line.
 struct ChaosOptions {
   bool enabled = false;
-  quint32 seed = 0;  // the same seed gives the same choices for the same traffic
+  quint32 seed = 0;   // the same seed gives the same choices for the same traffic
   int timeScale = 1;  // delays divided by this, for a program whose clock runs as much faster
 
   bool operator==(const ChaosOptions&) const = default;

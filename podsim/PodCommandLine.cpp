@@ -5,7 +5,7 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
-#include <utility>
+#include <vector>
 
 namespace PodCommandLine {
 
@@ -17,12 +17,15 @@ struct Choice {
 };
 
 const Choice kHandshakes[] = {
-    {"first", int(Handshake::AnswerFirst)},         {"second", int(Handshake::AnswerSecond)},
-    {"program", int(Handshake::AfterProgramCommand)}, {"visible", int(Handshake::VisibleProgramReply)},
+    {"first", int(Handshake::AnswerFirst)},
+    {"second", int(Handshake::AnswerSecond)},
+    {"program", int(Handshake::AfterProgramCommand)},
+    {"visible", int(Handshake::VisibleProgramReply)},
     {"never", int(Handshake::Never)},
 };
-const Choice kModes[] = {
-    {"auto", int(RecordMode::FromVersion)}, {"byte", int(RecordMode::Byte)}, {"line", int(RecordMode::WholeLine)}};
+const Choice kModes[] = {{"auto", int(RecordMode::FromVersion)},
+                         {"byte", int(RecordMode::Byte)},
+                         {"line", int(RecordMode::WholeLine)}};
 const Choice kChecksums[] = {{"right", int(ChecksumAnswer::Right)},
                              {"wrong", int(ChecksumAnswer::Wrong)},
                              {"missing", int(ChecksumAnswer::Missing)},
@@ -50,80 +53,257 @@ QString ChoiceNames(const Choice (&choices)[N]) {
   return names.join(QLatin1Char('|'));
 }
 
-// Reads the options one by one and keeps the first error.
-class Reader {
+QString Shown(const QByteArray& bytes) {
+  QString text;
+  for (char c : bytes) {
+    switch (c) {
+      case '\r':
+        text += QLatin1String("\\r");
+        break;
+      case '\n':
+        text += QLatin1String("\\n");
+        break;
+      case '\t':
+        text += QLatin1String("\\t");
+        break;
+      case 27:
+        text += QLatin1String("\\e");
+        break;
+      case '\\':
+        text += QLatin1String("\\\\");
+        break;
+      default:
+        if (uchar(c) >= 32 && uchar(c) < 127)
+          text += QLatin1Char(c);
+        else
+          text += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+    }
+  }
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// One option as it is read: a bad value keeps the first error of the whole command line.
+class Field {
  public:
-  Reader(const QCommandLineParser& parser, QString& error) : m_parser(parser), m_error(error) {}
+  Field(const QCommandLineParser& parser, const char* name, QString& error)
+      : m_parser(parser), m_name(QLatin1String(name)), m_error(error) {}
 
-  bool Ok() const { return m_error.isEmpty(); }
-  bool Set(const char* name) const { return m_parser.isSet(QLatin1String(name)); }
+  bool Set() const { return m_parser.isSet(m_name); }
+  bool IsSet(const char* other) const { return m_parser.isSet(QLatin1String(other)); }
+  QString Value() const { return m_parser.value(m_name); }
+  QStringList Values() const { return m_parser.values(m_name); }
 
-  void Number(const char* name, int& target, int minimum) {
-    if (!Set(name)) return;
+  void Flag(bool& target) const { target = Set(); }
+
+  void Number(int& target, int minimum) {
+    if (!Set()) return;
     bool ok = false;
-    const int value = m_parser.value(QLatin1String(name)).toInt(&ok);
-    if (ok && value >= minimum) target = value;
-    else Fail(name, QStringLiteral("a whole number from %1 on").arg(minimum));
+    const int value = Value().toInt(&ok);
+    if (ok && value >= minimum)
+      target = value;
+    else
+      Fail(QStringLiteral("a whole number from %1 on").arg(minimum));
   }
 
-  void Text(const char* name, QByteArray& target) {
-    if (Set(name) && !DecodeEscapes(m_parser.value(QLatin1String(name)), target)) Fail(name, "text with valid escapes");
+  void Text(QByteArray& target) {
+    if (Set() && !DecodeEscapes(Value(), target)) Fail("text with valid escapes");
   }
 
-  void Lines(const char* name, const char* none, QByteArrayList& target) {
-    if (Set(none)) target.clear();
-    if (!Set(name)) return;
+  void Lines(QByteArrayList& target) {
+    if (!Set()) return;
     target.clear();
-    for (const QString& line : m_parser.values(QLatin1String(name))) {
+    for (const QString& line : Values()) {
       QByteArray bytes;
-      if (!DecodeEscapes(line, bytes)) return Fail(name, "text with valid escapes");
+      if (!DecodeEscapes(line, bytes)) return Fail("text with valid escapes");
       target << bytes;
     }
   }
 
   template <typename Enum, std::size_t N>
-  void Pick(const char* name, const Choice (&choices)[N], Enum& target) {
-    if (!Set(name)) return;
+  void Pick(const Choice (&choices)[N], Enum& target) {
+    if (!Set()) return;
     int value = 0;
-    if (FindChoice(choices, m_parser.value(QLatin1String(name)), value)) target = Enum(value);
-    else Fail(name, ChoiceNames(choices));
+    if (FindChoice(choices, Value(), value))
+      target = Enum(value);
+    else
+      Fail(ChoiceNames(choices));
   }
 
-  void Fail(const char* name, const QString& expected) {
+  void Fail(const QString& expected) {
     if (m_error.isEmpty())
       m_error = QStringLiteral("--%1 \"%2\": expected %3")
-                    .arg(QLatin1String(name), m_parser.values(QLatin1String(name)).join(QLatin1Char(' ')), expected);
+                    .arg(m_name, Values().join(QLatin1Char(' ')), expected);
   }
 
+ private:
   const QCommandLineParser& m_parser;
+  const QString m_name;
   QString& m_error;
 };
 
-QCommandLineOption Option(const char* name, const QString& description, const char* valueName = nullptr,
-                          const QString& defaultValue = {}) {
-  // The default goes into the text: Qt's help does not show it.
-  QCommandLineOption option(QLatin1String(name), defaultValue.isEmpty()
-                                                     ? description
-                                                     : description + QStringLiteral(" Default: ") + defaultValue + '.');
-  if (valueName) option.setValueName(QLatin1String(valueName));
-  return option;
-}
+// One option of the command line: how it is shown in --help and how it is read.
+struct OptionRow {
+  const char* name;
+  const char* valueName;  // nullptr: a flag without value
+  QString description;
+  QString defaultValue;  // shown after the description; empty: nothing shown
+  void (*read)(Field& field, PodBehaviour& b);
+};
 
-QString Shown(const QByteArray& bytes) {
-  QString text;
-  for (char c : bytes) {
-    switch (c) {
-      case '\r': text += QLatin1String("\\r"); break;
-      case '\n': text += QLatin1String("\\n"); break;
-      case '\t': text += QLatin1String("\\t"); break;
-      case 27: text += QLatin1String("\\e"); break;
-      case '\\': text += QLatin1String("\\\\"); break;
-      default:
-        if (uchar(c) >= 32 && uchar(c) < 127) text += QLatin1Char(c);
-        else text += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
-    }
-  }
-  return QLatin1Char('"') + text + QLatin1Char('"');
+// In the order of --help, which is also the order of reading: the first bad value is reported.
+const std::vector<OptionRow>& Rows() {
+  static const PodBehaviour d;
+  static const std::vector<OptionRow> rows{
+      {"baud", "rate", "Pace the output at RATE baud, 10 bit times a character; 0: no pacing.",
+       QString::number(d.output.baud),
+       [](Field& f, PodBehaviour& b) { f.Number(b.output.baud, 0); }},
+      {"pieces", "n", "Send every reply in pieces of N characters; 0: in one burst.",
+       QString::number(d.output.pieceSize),
+       [](Field& f, PodBehaviour& b) { f.Number(b.output.pieceSize, 0); }},
+      {"piece-gap", "ms", "Milliseconds between pieces (the program's read ends after a 5 ms gap).",
+       QString::number(d.output.pieceGapMs),
+       [](Field& f, PodBehaviour& b) { f.Number(b.output.pieceGapMs, 0); }},
+
+      {"greeting", "text", "A line answering \"H\" CR; repeat for several lines.",
+       Shown(d.console.greeting.value(0)),
+       [](Field& f, PodBehaviour& b) { f.Lines(b.console.greeting); }},
+      {"no-greeting",
+       nullptr,
+       "Answer \"H\" CR with nothing.",
+       {},
+       [](Field& f, PodBehaviour& b) {
+         // --greeting wins when both are given.
+         if (f.Set() && !f.IsSet("greeting")) b.console.greeting.clear();
+       }},
+      {"version-line", "text", "A line answering \"V\" CR; repeat for several lines.",
+       Shown(d.console.version.value(0)),
+       [](Field& f, PodBehaviour& b) { f.Lines(b.console.version); }},
+      {"no-version-line",
+       nullptr,
+       "Answer \"V\" CR with nothing.",
+       {},
+       [](Field& f, PodBehaviour& b) {
+         if (f.Set() && !f.IsSet("version-line")) b.console.version.clear();
+       }},
+      {"empty-line-reply",
+       "text",
+       "Text sent for a lone CR in console mode (default: nothing).",
+       {},
+       [](Field& f, PodBehaviour& b) { f.Text(b.console.emptyLineReply); }},
+
+      {"handshake", "mode",
+       "When \"|\" is answered: first (the first \"|\"), second (ignores the first, answers the "
+       "one after the ESC), program (only after \"PROGRAM=\" CR; the lone CR and earlier \"|\"s "
+       "get nothing), visible (as program, and answers \"PROGRAM=\" CR with --program-reply: the "
+       "program fails with NoProgramMode), never.",
+       QStringLiteral("first"),
+       [](Field& f, PodBehaviour& b) { f.Pick(kHandshakes, b.handshake.mode); }},
+      {"prompt", "text", "The answer to \"|\", e.g. \"\\r\\n>\".", Shown(d.handshake.prompt),
+       [](Field& f, PodBehaviour& b) { f.Text(b.handshake.prompt); }},
+      {"program-reply", "text", "Visible answer to \"PROGRAM=\" CR for --handshake visible.",
+       Shown(d.handshake.programReply),
+       [](Field& f, PodBehaviour& b) { f.Text(b.handshake.programReply); }},
+
+      {"version-answer", "text",
+       "Answer to \"V\" in program mode: 2F (byte mode), 30 or 31 (whole lines), longer "
+       "(\"30X\"), garbage (\"V\\r\").",
+       Shown(d.version.answer), [](Field& f, PodBehaviour& b) { f.Text(b.version.answer); }},
+      {"no-version-answer",
+       nullptr,
+       "Leave \"V\" in program mode unanswered.",
+       {},
+       [](Field& f, PodBehaviour& b) {
+         if (f.Set()) b.version.answer.clear();
+       }},
+      {"version-answers", "n", "Answer only the first N \"V\"s of a program mode; -1: all.",
+       QString::number(d.version.answerLimit),
+       [](Field& f, PodBehaviour& b) { f.Number(b.version.answerLimit, -1); }},
+      {"mode", "mode",
+       "How the Pod expects data records: auto (as the program will judge the version answer), "
+       "byte, line.",
+       QStringLiteral("auto"),
+       [](Field& f, PodBehaviour& b) { f.Pick(kModes, b.version.recordMode); }},
+
+      {"echo-end", "char", "The character after the 4 address digits of a byte echo.",
+       Shown(QByteArray(1, d.records.echoEnd)),
+       [](Field& f, PodBehaviour& b) {
+         QByteArray echoEnd(1, b.records.echoEnd);
+         f.Text(echoEnd);
+         bool hexDigit = false;
+         PodReplies::HexValue(echoEnd, &hexDigit);
+         if (echoEnd.size() == 1 && !hexDigit && echoEnd[0] != '\0')
+           b.records.echoEnd = echoEnd[0];
+         else
+           f.Fail("one character that is neither a hex digit nor NUL");
+       }},
+      {"verify-checksums",
+       nullptr,
+       "Report a record whose checksum byte does not fit, after its CR, with code " +
+           QStringLiteral("%1.").arg(d.records.badChecksumCode, 2, 16, QLatin1Char('0')).toUpper(),
+       {},
+       [](Field& f, PodBehaviour& b) { f.Flag(b.records.verifyChecksums); }},
+      {"fault",
+       "fault",
+       "Inject a failure: KIND@RECORD[.BYTE][=CODE], record and byte counted from 0, code in hex "
+       "(default 3C). Kinds: wrong-address (the byte's echo names the next address), byte-report "
+       "(the byte is answered with the 14-character report \"ERROR   3C  \\r\\n\"), after-header, "
+       "after-line (whole-line mode), after-record (after the record's CR). Repeatable.",
+       {},
+       [](Field& f, PodBehaviour& b) {
+         for (const QString& text : f.Values()) {
+           PodFault fault;
+           if (!ParseFault(text, fault))
+             return f.Fail("KIND@RECORD[.BYTE][=CODE] with KIND " + ChoiceNames(kFaults));
+           b.records.faults << fault;
+         }
+       }},
+
+      {"checksum", "answer",
+       "Answer to the end record: right, wrong (sum + 1), missing, malformed.",
+       QStringLiteral("right"),
+       [](Field& f, PodBehaviour& b) { f.Pick(kChecksums, b.endRecord.answer); }},
+      {"malformed-checksum", "text", "The answer for --checksum malformed.",
+       Shown(d.endRecord.malformedText),
+       [](Field& f, PodBehaviour& b) { f.Text(b.endRecord.malformedText); }},
+
+      {"burn-start", "text", "Answer to \"/0000\" CR (e.g. \"programming\", or a wrong one).",
+       Shown(d.burn.start), [](Field& f, PodBehaviour& b) { f.Text(b.burn.start); }},
+      {"burn-crlf",
+       nullptr,
+       "Send CR LF after the burn start answer.",
+       {},
+       [](Field& f, PodBehaviour& b) { f.Flag(b.burn.lineBreakAfterStart); }},
+      {"dots", "n", "Progress dots during the burn (0: \"DONE\" right away).",
+       QString::number(d.burn.dots), [](Field& f, PodBehaviour& b) { f.Number(b.burn.dots, 0); }},
+      {"dot-interval", "ms", "Milliseconds before each dot and before the end text.",
+       QString::number(d.burn.dotIntervalMs),
+       [](Field& f, PodBehaviour& b) { f.Number(b.burn.dotIntervalMs, 0); }},
+      {"stall-after", "n", "Fall silent after N dots, without end text; -1: never.",
+       QString::number(d.burn.stallAfterDots),
+       [](Field& f, PodBehaviour& b) { f.Number(b.burn.stallAfterDots, -1); }},
+      {"burn-end", "text", "The text that ends the burn (noise instead of DONE, e.g. \"N0ISE\").",
+       Shown(d.burn.end), [](Field& f, PodBehaviour& b) { f.Text(b.burn.end); }},
+
+      {"chaos",
+       "seed",
+       "Misbehave at random from this seed: at every reply answer right or wrong, in pieces, late "
+       "(near a limit), with noise or an error report, not at all, or vanish from the line (the "
+       "simulator then stops).",
+       {},
+       [](Field& f, PodBehaviour& b) {
+         if (!f.Set()) return;
+         bool ok = false;
+         b.chaos.seed = f.Value().toUInt(&ok);
+         b.chaos.enabled = ok;
+         if (!ok) f.Fail("a whole number from 0 to 4294967295");
+       }},
+      {"chaos-scale", "n",
+       "Divide every chaos delay and burn interval by N, for a program whose clock runs N times "
+       "faster.",
+       QString::number(d.chaos.timeScale),
+       [](Field& f, PodBehaviour& b) { f.Number(b.chaos.timeScale, 1); }},
+  };
+  return rows;
 }
 
 }  // namespace
@@ -134,10 +314,12 @@ QString Description() {
       "KESTREL_COM_DIR, then connect Kestrel to port n. The Pod speaks only when spoken to,\n"
       "prints the traffic (recv: from the program, send: to it) and runs until SIGINT or SIGTERM.\n"
       "\n"
-      "Console mode: \"H\" CR and \"V\" CR are answered by CR-terminated lines, \"?\" CR by a help\n"
+      "Console mode: \"H\" CR and \"V\" CR are answered by CR-terminated lines, \"?\" CR by a "
+      "help\n"
       "line, a lone CR by --empty-line-reply; other text is ignored. \"|\" asks for program mode\n"
       "(--handshake) and is answered by the prompt.\n"
-      "Program mode: \"V\" is answered by --version-answer, which also decides whether the program\n"
+      "Program mode: \"V\" is answered by --version-answer, which also decides whether the "
+      "program\n"
       "sends records byte by byte (below 30 hex) or whole (--mode overrides). Byte mode: the Pod\n"
       "stays silent after the 9 header characters, answers each 2-digit data byte with the 4\n"
       "digits of its address and --echo-end, stays silent after the checksum digits and CR.\n"
@@ -151,130 +333,25 @@ QString Description() {
 }
 
 void AddOptions(QCommandLineParser& parser) {
-  const PodBehaviour d;
-  parser.addOptions({
-      Option("baud", "Pace the output at RATE baud, 10 bit times a character; 0: no pacing.", "rate",
-             QString::number(d.output.baud)),
-      Option("pieces", "Send every reply in pieces of N characters; 0: in one burst.", "n",
-             QString::number(d.output.pieceSize)),
-      Option("piece-gap", "Milliseconds between pieces (the program's read ends after a 5 ms gap).", "ms",
-             QString::number(d.output.pieceGapMs)),
-
-      Option("greeting", "A line answering \"H\" CR; repeat for several lines.", "text",
-             Shown(d.console.greeting.value(0))),
-      Option("no-greeting", "Answer \"H\" CR with nothing."),
-      Option("version-line", "A line answering \"V\" CR; repeat for several lines.", "text",
-             Shown(d.console.version.value(0))),
-      Option("no-version-line", "Answer \"V\" CR with nothing."),
-      Option("empty-line-reply", "Text sent for a lone CR in console mode (default: nothing).", "text"),
-
-      Option("handshake",
-             "When \"|\" is answered: first (the first \"|\"), second (ignores the first, answers the one "
-             "after the ESC), program (only after \"PROGRAM=\" CR; the lone CR and earlier \"|\"s get "
-             "nothing), visible (as program, and answers \"PROGRAM=\" CR with --program-reply: the "
-             "program fails with NoProgramMode), never.",
-             "mode", QStringLiteral("first")),
-      Option("prompt", "The answer to \"|\", e.g. \"\\r\\n>\".", "text", Shown(d.handshake.prompt)),
-      Option("program-reply", "Visible answer to \"PROGRAM=\" CR for --handshake visible.", "text",
-             Shown(d.handshake.programReply)),
-
-      Option("version-answer", "Answer to \"V\" in program mode: 2F (byte mode), 30 or 31 (whole lines), "
-                               "longer (\"30X\"), garbage (\"V\\r\").", "text", Shown(d.version.answer)),
-      Option("no-version-answer", "Leave \"V\" in program mode unanswered."),
-      Option("version-answers", "Answer only the first N \"V\"s of a program mode; -1: all.", "n",
-             QString::number(d.version.answerLimit)),
-      Option("mode", "How the Pod expects data records: auto (as the program will judge the version "
-                     "answer), byte, line.", "mode", QStringLiteral("auto")),
-
-      Option("echo-end", "The character after the 4 address digits of a byte echo.", "char",
-             Shown(QByteArray(1, d.records.echoEnd))),
-      Option("verify-checksums", "Report a record whose checksum byte does not fit, after its CR, with "
-                                 "code " + QStringLiteral("%1.").arg(d.records.badChecksumCode, 2, 16, QLatin1Char('0')).toUpper()),
-      Option("fault",
-             "Inject a failure: KIND@RECORD[.BYTE][=CODE], record and byte counted from 0, code in hex "
-             "(default 3C). Kinds: wrong-address (the byte's echo names the next address), byte-report "
-             "(the byte is answered with the 14-character report \"ERROR   3C  \\r\\n\"), after-header, "
-             "after-line (whole-line mode), after-record (after the record's CR). Repeatable.",
-             "fault"),
-
-      Option("checksum", "Answer to the end record: right, wrong (sum + 1), missing, malformed.", "answer",
-             QStringLiteral("right")),
-      Option("malformed-checksum", "The answer for --checksum malformed.", "text", Shown(d.endRecord.malformedText)),
-
-      Option("burn-start", "Answer to \"/0000\" CR (e.g. \"programming\", or a wrong one).", "text",
-             Shown(d.burn.start)),
-      Option("burn-crlf", "Send CR LF after the burn start answer."),
-      Option("dots", "Progress dots during the burn (0: \"DONE\" right away).", "n", QString::number(d.burn.dots)),
-      Option("dot-interval", "Milliseconds before each dot and before the end text.", "ms",
-             QString::number(d.burn.dotIntervalMs)),
-      Option("stall-after", "Fall silent after N dots, without end text; -1: never.", "n",
-             QString::number(d.burn.stallAfterDots)),
-      Option("burn-end", "The text that ends the burn (noise instead of DONE, e.g. \"N0ISE\").", "text",
-             Shown(d.burn.end)),
-
-      Option("chaos", "Misbehave at random from this seed: at every reply answer right or wrong, in "
-                      "pieces, late (near a limit), with noise or an error report, not at all, or "
-                      "vanish from the line (the simulator then stops).", "seed"),
-      Option("chaos-scale", "Divide every chaos delay and burn interval by N, for a program whose "
-                            "clock runs N times faster.", "n", QString::number(d.chaos.timeScale)),
-  });
+  for (const OptionRow& row : Rows()) {
+    // The default goes into the text: Qt's help does not show it.
+    QCommandLineOption option(
+        QLatin1String(row.name),
+        row.defaultValue.isEmpty()
+            ? row.description
+            : row.description + QStringLiteral(" Default: ") + row.defaultValue + '.');
+    if (row.valueName) option.setValueName(QLatin1String(row.valueName));
+    parser.addOption(option);
+  }
 }
 
 bool Read(const QCommandLineParser& parser, PodBehaviour& behaviour, QString& error) {
   error.clear();
-  Reader read(parser, error);
-  PodBehaviour& b = behaviour;
-
-  read.Number("baud", b.output.baud, 0);
-  read.Number("pieces", b.output.pieceSize, 0);
-  read.Number("piece-gap", b.output.pieceGapMs, 0);
-
-  read.Lines("greeting", "no-greeting", b.console.greeting);
-  read.Lines("version-line", "no-version-line", b.console.version);
-  read.Text("empty-line-reply", b.console.emptyLineReply);
-
-  read.Pick("handshake", kHandshakes, b.handshake.mode);
-  read.Text("prompt", b.handshake.prompt);
-  read.Text("program-reply", b.handshake.programReply);
-
-  read.Text("version-answer", b.version.answer);
-  if (read.Set("no-version-answer")) b.version.answer.clear();
-  read.Number("version-answers", b.version.answerLimit, -1);
-  read.Pick("mode", kModes, b.version.recordMode);
-
-  QByteArray echoEnd(1, b.records.echoEnd);
-  read.Text("echo-end", echoEnd);
-  bool hexDigit = false;
-  PodReplies::HexValue(echoEnd, &hexDigit);
-  if (echoEnd.size() == 1 && !hexDigit && echoEnd[0] != '\0') b.records.echoEnd = echoEnd[0];
-  else read.Fail("echo-end", "one character that is neither a hex digit nor NUL");
-  b.records.verifyChecksums = read.Set("verify-checksums");
-  for (const QString& text : parser.values(QStringLiteral("fault"))) {
-    PodFault fault;
-    if (!ParseFault(text, fault)) {
-      read.Fail("fault", "KIND@RECORD[.BYTE][=CODE] with KIND " + ChoiceNames(kFaults));
-      break;
-    }
-    b.records.faults << fault;
+  for (const OptionRow& row : Rows()) {
+    Field field(parser, row.name, error);
+    row.read(field, behaviour);
   }
-
-  read.Pick("checksum", kChecksums, b.endRecord.answer);
-  read.Text("malformed-checksum", b.endRecord.malformedText);
-
-  read.Text("burn-start", b.burn.start);
-  b.burn.lineBreakAfterStart = read.Set("burn-crlf");
-  read.Number("dots", b.burn.dots, 0);
-  read.Number("dot-interval", b.burn.dotIntervalMs, 0);
-  read.Number("stall-after", b.burn.stallAfterDots, -1);
-  read.Text("burn-end", b.burn.end);
-  if (read.Set("chaos")) {
-    bool ok = false;
-    b.chaos.seed = parser.value(QStringLiteral("chaos")).toUInt(&ok);
-    b.chaos.enabled = ok;
-    if (!ok) read.Fail("chaos", "a whole number from 0 to 4294967295");
-  }
-  read.Number("chaos-scale", b.chaos.timeScale, 1);
-  return read.Ok();
+  return error.isEmpty();
 }
 
 bool DecodeEscapes(const QString& text, QByteArray& bytes) {
@@ -289,12 +366,24 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
     }
     if (++i >= end) return false;
     switch (in[i]) {
-      case 'r': out += '\r'; break;
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'e': out += char(27); break;
-      case '0': out += '\0'; break;
-      case '\\': out += '\\'; break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'e':
+        out += char(27);
+        break;
+      case '0':
+        out += '\0';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       case 'x': {
         bool ok = false;
         const int value = PodReplies::HexValue(in.mid(i + 1, 2), &ok);
@@ -303,7 +392,8 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
         i += 2;
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   bytes = out;
@@ -311,7 +401,8 @@ bool DecodeEscapes(const QString& text, QByteArray& bytes) {
 }
 
 bool ParseFault(const QString& text, PodFault& fault) {
-  static const QRegularExpression form(QStringLiteral("^([a-z-]+)@(\\d+)(?:\\.(\\d+))?(?:=([0-9A-Fa-f]{1,2}))?$"));
+  static const QRegularExpression form(
+      QStringLiteral("^([a-z-]+)@(\\d+)(?:\\.(\\d+))?(?:=([0-9A-Fa-f]{1,2}))?$"));
   const QRegularExpressionMatch match = form.match(text);
   int kind = 0;
   if (!match.hasMatch() || !FindChoice(kFaults, match.captured(1), kind)) return false;

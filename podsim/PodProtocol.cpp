@@ -2,7 +2,7 @@
 
 #include "PodOutput.h"
 #include "PodReplies.h"
-#include "ProgramChoice.h"
+#include "PodRevision.h"
 
 namespace {
 constexpr char kEsc = 27;
@@ -15,7 +15,7 @@ PodProtocol::PodProtocol(const PodBehaviour& behaviour, PodOutput& output) : m_o
 
 void PodProtocol::Reset(const PodBehaviour& behaviour) {
   m_behaviour = behaviour;
-  m_wholeLines = ProgramChoice::WholeLines(behaviour);
+  m_wholeLines = PodRevision::TakesWholeLines(behaviour.version);
   LeaveProgramMode();
 }
 
@@ -26,16 +26,23 @@ void PodProtocol::Feed(const QByteArray& bytes) {
 void PodProtocol::Feed(char c) {
   if (c == kEsc) {
     m_output.Drop();
-    if (m_state == State::Console) m_line.clear();
-    else LeaveProgramMode();
+    if (m_state == State::Console)
+      m_line.clear();
+    else
+      LeaveProgramMode();
     return;
   }
   switch (m_state) {
-    case State::Console: return FeedConsole(c);
-    case State::Program: return FeedProgram(c);
-    case State::Record: return FeedRecord(c);
-    case State::BurnCommand: return FeedBurnCommand(c);
-    case State::Halted: return;
+    case State::Console:
+      return FeedConsole(c);
+    case State::Program:
+      return FeedProgram(c);
+    case State::Record:
+      return FeedRecord(c);
+    case State::BurnCommand:
+      return FeedBurnCommand(c);
+    case State::Halted:
+      return;
   }
 }
 
@@ -72,11 +79,18 @@ void PodProtocol::Bar() {
   ++m_bars;
   bool answer = false;
   switch (m_behaviour.handshake.mode) {
-    case Handshake::AnswerFirst: answer = true; break;
-    case Handshake::AnswerSecond: answer = m_bars >= 2; break;
+    case Handshake::AnswerFirst:
+      answer = true;
+      break;
+    case Handshake::AnswerSecond:
+      answer = m_bars >= 2;
+      break;
     case Handshake::AfterProgramCommand:
-    case Handshake::VisibleProgramReply: answer = m_armed; break;
-    case Handshake::Never: break;
+    case Handshake::VisibleProgramReply:
+      answer = m_armed;
+      break;
+    case Handshake::Never:
+      break;
   }
   if (answer) EnterProgramMode();
 }
@@ -127,7 +141,8 @@ void PodProtocol::FeedRecord(char c) {
   using Step = RecordReader::Step;
   const Step step = m_record.Feed(c);
   switch (step) {
-    case Step::Nothing: return;
+    case Step::Nothing:
+      return;
     case Step::Header:
       Report(FaultKind::ReportAfterHeader);
       return;
@@ -137,7 +152,8 @@ void PodProtocol::FeedRecord(char c) {
       if (Report(FaultKind::ByteReport, byte)) return;
       quint16 address = m_record.ByteAddress();
       for (const PodFault& fault : m_behaviour.records.faults)
-        if (fault.kind == FaultKind::WrongEchoAddress && fault.record == m_recordIndex && fault.byte == byte)
+        if (fault.kind == FaultKind::WrongEchoAddress && fault.record == m_recordIndex &&
+            fault.byte == byte)
           ++address;
       m_output.Send(PodReplies::Echo(address, m_behaviour.records.echoEnd));
       return;
@@ -148,7 +164,8 @@ void PodProtocol::FeedRecord(char c) {
       return;
     case Step::RecordEnd:
       m_state = State::Program;
-      if (!Report(FaultKind::ReportAfterRecord) && m_behaviour.records.verifyChecksums && !m_record.ChecksumFits())
+      if (!Report(FaultKind::ReportAfterRecord) && m_behaviour.records.verifyChecksums &&
+          !m_record.ChecksumFits())
         ReportAndHalt(PodReplies::ErrorReport(m_behaviour.records.badChecksumCode));
       ++m_recordIndex;
       return;
@@ -167,7 +184,8 @@ void PodProtocol::FeedRecord(char c) {
 
 bool PodProtocol::Report(FaultKind kind, int byte) {
   for (const PodFault& fault : m_behaviour.records.faults) {
-    if (fault.kind != kind || fault.record != m_recordIndex || (byte >= 0 && fault.byte != byte)) continue;
+    if (fault.kind != kind || fault.record != m_recordIndex || (byte >= 0 && fault.byte != byte))
+      continue;
     ReportAndHalt(fault.text.isEmpty() ? PodReplies::ErrorReport(fault.code) : fault.text);
     return true;
   }
@@ -181,10 +199,14 @@ void PodProtocol::ReportAndHalt(const QByteArray& report) {
 
 void PodProtocol::AnswerEndRecord() {
   switch (m_behaviour.endRecord.answer) {
-    case ChecksumAnswer::Right: return m_output.Send(PodReplies::ChecksumReply(m_dataSum));
-    case ChecksumAnswer::Wrong: return m_output.Send(PodReplies::ChecksumReply(quint16(m_dataSum + 1)));
-    case ChecksumAnswer::Missing: return;
-    case ChecksumAnswer::Malformed: return m_output.Send(m_behaviour.endRecord.malformedText);
+    case ChecksumAnswer::Right:
+      return m_output.Send(PodReplies::ChecksumReply(m_dataSum));
+    case ChecksumAnswer::Wrong:
+      return m_output.Send(PodReplies::ChecksumReply(quint16(m_dataSum + 1)));
+    case ChecksumAnswer::Missing:
+      return;
+    case ChecksumAnswer::Malformed:
+      return m_output.Send(m_behaviour.endRecord.malformedText);
   }
 }
 

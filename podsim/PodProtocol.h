@@ -27,15 +27,9 @@ class PodProtocol {
   void Feed(const QByteArray& bytes);
   void Feed(char c);
 
-  const PodBehaviour& Behaviour() const { return m_behaviour; }
-  State CurrentState() const { return m_state; }
   bool InProgramMode() const { return m_state != State::Console; }
-  // How the Pod expects data records (ProgramChoice::WholeLines of the behaviour).
-  bool WholeLines() const { return m_wholeLines; }
   // 16-bit sum of the data bytes received since program mode began.
   quint16 DataSum() const { return m_dataSum; }
-  // Records begun since program mode began.
-  int RecordCount() const { return m_recordIndex; }
 
  private:
   void FeedConsole(char c);
@@ -59,9 +53,9 @@ class PodProtocol {
   bool m_wholeLines = false;
 
   State m_state = State::Console;
-  QByteArray m_line;       // console: the command line so far; burn command: the command so far
-  int m_bars = 0;          // "|"s seen in console mode since program mode was last left
-  bool m_armed = false;    // "PROGRAM=" CR has come since program mode was last left
+  QByteArray m_line;     // console: the command line so far; burn command: the command so far
+  int m_bars = 0;        // "|"s seen in console mode since program mode was last left
+  bool m_armed = false;  // "PROGRAM=" CR has come since program mode was last left
   int m_versionsAnswered = 0;
   int m_recordIndex = 0;
   quint16 m_dataSum = 0;

@@ -23,7 +23,9 @@ int HexValue(const QByteArray& digits, bool* ok) {
   return good ? value : 0;
 }
 
-QByteArray HexWord(quint16 value) { return QByteArray::number(value, 16).toUpper().rightJustified(4, '0'); }
+QByteArray HexWord(quint16 value) {
+  return QByteArray::number(value, 16).toUpper().rightJustified(4, '0');
+}
 
 QByteArray Echo(quint16 address, char end) { return HexWord(address) + end; }
 

@@ -2,12 +2,16 @@
 
 #include "PseudoTerminal.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 PodSimulator::PodSimulator(int masterFd, const PodBehaviour& behaviour, QObject* parent)
-    : QObject(parent), m_fd(masterFd), m_pacer(masterFd), m_chaos(m_pacer), m_protocol(behaviour, m_chaos) {
+    : QObject(parent),
+      m_fd(masterFd),
+      m_pacer(masterFd),
+      m_chaos(m_pacer),
+      m_protocol(behaviour, m_chaos) {
   m_pacer.Configure(behaviour.output);
   m_chaos.Configure(behaviour.chaos);
   m_chaos.OnAction = [this](ChaosOutput::Action action, const QByteArray&) {
@@ -30,7 +34,8 @@ PodSimulator::PodSimulator(int masterFd, const PodBehaviour& behaviour, QObject*
   connect(m_readable.get(), &QSocketNotifier::activated, this, &PodSimulator::ReadAvailable);
 }
 
-PodSimulator::PodSimulator(const PseudoTerminal& pty, const PodBehaviour& behaviour, QObject* parent)
+PodSimulator::PodSimulator(const PseudoTerminal& pty, const PodBehaviour& behaviour,
+                           QObject* parent)
     : PodSimulator(pty.MasterFd(), behaviour, parent) {}
 
 PodSimulator::~PodSimulator() = default;
@@ -41,8 +46,6 @@ void PodSimulator::SetBehaviour(const PodBehaviour& behaviour) {
   m_chaos.Configure(behaviour.chaos);
   m_protocol.Reset(behaviour);
 }
-
-void PodSimulator::Reset() { SetBehaviour(Behaviour()); }
 
 void PodSimulator::Stop() {
   // Stop may run inside the notifier's own activation: it goes once control is back.
@@ -69,8 +72,9 @@ void PodSimulator::ReadAvailable() {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (n < 0 && errno == EINTR) continue;
     // End of file or EIO: no slave side is open any more. Stop rather than spin on it.
-    const QString text = n == 0 ? QStringLiteral("read: end of file")
-                                : QStringLiteral("read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+    const QString text =
+        n == 0 ? QStringLiteral("read: end of file")
+               : QStringLiteral("read: %1").arg(QString::fromLocal8Bit(strerror(errno)));
     Stop();
     emit Failed(text);
     return;

@@ -22,16 +22,14 @@ class PodSimulator : public QObject {
   Q_OBJECT
 
  public:
-  explicit PodSimulator(int masterFd, const PodBehaviour& behaviour = {}, QObject* parent = nullptr);
+  explicit PodSimulator(int masterFd, const PodBehaviour& behaviour = {},
+                        QObject* parent = nullptr);
   explicit PodSimulator(const PseudoTerminal& pty, const PodBehaviour& behaviour = {},
                         QObject* parent = nullptr);
   ~PodSimulator() override;
 
   // A new behaviour starts the Pod over: console mode, nothing pending. The transcript stays.
   void SetBehaviour(const PodBehaviour& behaviour);
-  const PodBehaviour& Behaviour() const { return m_protocol.Behaviour(); }
-  // Back to console mode with the same behaviour; what is still to be sent is dropped.
-  void Reset();
 
   // Everything received from the program, byte for byte, since construction or ClearTranscript.
   QByteArray Received() const { return m_transcript.Received(); }
@@ -39,8 +37,6 @@ class PodSimulator : public QObject {
   QByteArray Sent() const { return m_transcript.Sent(); }
   void ClearTranscript() { m_transcript.Clear(); }
 
-  // Replies or burn steps still queued.
-  bool IsSending() const { return m_pacer.IsBusy(); }
   const PodProtocol& Protocol() const { return m_protocol; }
   // Stops reading and writing for good.
   void Stop();

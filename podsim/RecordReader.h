@@ -23,11 +23,7 @@ class RecordReader {
   // Begins a record; the ":" is the first character to feed.
   void Start(bool wholeLine);
   Step Feed(char c);
-  bool IsComplete() const { return m_phase == Phase::Complete; }
 
-  int ByteCount() const { return m_count; }
-  int Type() const { return m_type; }
-  quint16 LoadAddress() const { return m_address; }
   // The data byte just completed (byte mode).
   quint8 ByteValue() const { return m_value; }
   int ByteIndex() const { return m_byteIndex; }
@@ -36,8 +32,6 @@ class RecordReader {
   quint16 DataSum() const { return m_dataSum; }
   // Whether count, address, type, data and checksum byte add up to 0 modulo 256.
   bool ChecksumFits() const { return m_recordSum == 0; }
-  // The characters received for this record, up to the current one.
-  QByteArray Text() const { return m_text; }
 
  private:
   enum class Phase { Header, Data, Checksum, Line, Tail, OtherBody, Complete };

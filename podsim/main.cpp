@@ -10,10 +10,10 @@
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 
-#include <csignal>
-#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -36,8 +36,8 @@ void PrintError(const QString& line) {
 
 // A path as one word for the shell.
 QString ShellWord(const QString& text) {
-  static const QString plain = QStringLiteral(
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,@%");
+  static const QString plain =
+      QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+=:,@%");
   bool quote = text.isEmpty();
   for (QChar c : text) quote = quote || !plain.contains(c);
   if (!quote) return text;
@@ -57,13 +57,16 @@ int main(int argc, char* argv[]) {
   parser.setApplicationDescription(PodCommandLine::Description());
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("COM port number n (1-255)."),
+  const QCommandLineOption portOption(QStringLiteral("port"),
+                                      QStringLiteral("COM port number n (1-255)."),
                                       QStringLiteral("n"), QStringLiteral("5"));
-  const QCommandLineOption dirOption(QStringLiteral("dir"),
-                                     QStringLiteral("Folder for the COM<n> link (created if missing; default: a "
-                                                    "fresh folder under the temporary folder, removed at exit)."),
-                                     QStringLiteral("path"));
-  const QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not print the traffic."));
+  const QCommandLineOption dirOption(
+      QStringLiteral("dir"),
+      QStringLiteral("Folder for the COM<n> link (created if missing; default: a "
+                     "fresh folder under the temporary folder, removed at exit)."),
+      QStringLiteral("path"));
+  const QCommandLineOption quietOption(QStringLiteral("quiet"),
+                                       QStringLiteral("Do not print the traffic."));
   parser.addOptions({portOption, dirOption, quietOption});
   PodCommandLine::AddOptions(parser);
   parser.process(app);
@@ -113,7 +116,9 @@ int main(int argc, char* argv[]) {
   PodSimulator pod(pty, behaviour);
 
   Print(QStringLiteral("export KESTREL_COM_DIR=") + ShellWord(pty.ComDir()));
-  Print(QStringLiteral("# COM%1 -> %2; connect Kestrel to port %1. Stop with Ctrl+C.").arg(port).arg(pty.SlavePath()));
+  Print(QStringLiteral("# COM%1 -> %2; connect Kestrel to port %1. Stop with Ctrl+C.")
+            .arg(port)
+            .arg(pty.SlavePath()));
 
   const bool quiet = parser.isSet(quietOption);
   QElapsedTimer clock;
@@ -124,11 +129,14 @@ int main(int argc, char* argv[]) {
               .arg(QLatin1String(direction), VisibleBytes(bytes)));
   };
   if (!quiet) {
-    QObject::connect(&pod, &PodSimulator::BytesReceived, [&](const QByteArray& bytes) { trace("recv", bytes); });
-    QObject::connect(&pod, &PodSimulator::BytesSent, [&](const QByteArray& bytes) { trace("send", bytes); });
+    QObject::connect(&pod, &PodSimulator::BytesReceived,
+                     [&](const QByteArray& bytes) { trace("recv", bytes); });
+    QObject::connect(&pod, &PodSimulator::BytesSent,
+                     [&](const QByteArray& bytes) { trace("send", bytes); });
   }
   if (!quiet)
-    QObject::connect(&pod, &PodSimulator::ChaosAction, [&](const QString& action) { Print("# chaos: " + action); });
+    QObject::connect(&pod, &PodSimulator::ChaosAction,
+                     [&](const QString& action) { Print("# chaos: " + action); });
   QObject::connect(&pod, &PodSimulator::Vanished, [&] {
     Print(QStringLiteral("# chaos: the Pod vanished from the line"));
     pty.HangUp();

@@ -1,8 +1,8 @@
 // The simulator seen from the program's side: a real SerialLink on the slave of a pseudo-terminal.
 
 #include "PodReplies.h"
+#include "PodRevision.h"
 #include "PodSimulator.h"
-#include "ProgramChoice.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
@@ -34,10 +34,13 @@ Steps Enter(const QByteArray& version = "2F") { return {{"|", ">"}, {"V", versio
 // Record 0 of the examples: two bytes AA BB at 0010, checksum 89.
 Steps ByteRecord() { return {{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0011\r"}, {"89\r", ""}}; }
 Steps LineRecord() { return {{":02001000AABB89", ""}, {"89\r", ""}}; }
-Steps EndAndBurn(const QByteArray& checksum = "(0165", const QByteArray& burn = "PROGRAMMING...DONE") {
+Steps EndAndBurn(const QByteArray& checksum = "(0165",
+                 const QByteArray& burn = "PROGRAMMING...DONE") {
   return {{":00000001FF", checksum}, {"/0000\r", burn}};
 }
-Steps Report(const QByteArray& send, quint8 code) { return {{send, PodReplies::ErrorReport(code)}}; }
+Steps Report(const QByteArray& send, quint8 code) {
+  return {{send, PodReplies::ErrorReport(code)}};
+}
 
 // Runs the event loop until done() holds, looking every millisecond (QTRY_* and qWaitFor sleep
 // 10 to 50 ms between looks, without the event loop).
@@ -138,14 +141,17 @@ class PodSimulatorTest : public QObject {
     const PodBehaviour standard;
     QTest::newRow("H: greeting") << standard << QByteArray("H") << standard.console.greeting;
     QTest::newRow("V: version line") << standard << QByteArray("V") << standard.console.version;
-    QTest::newRow("H: two lines") << With([](PodBehaviour& b) { b.console.greeting = {"POD 7", "READY"}; })
-                                  << QByteArray("H") << QList<QByteArray>{"POD 7", "READY"};
-    QTest::newRow("V: none") << With([](PodBehaviour& b) { b.console.version.clear(); }) << QByteArray("V")
-                             << QList<QByteArray>{};
-    QTest::newRow("unknown text: ignored") << standard << QByteArray("HELLO") << QList<QByteArray>{};
+    QTest::newRow("H: two lines") << With([](PodBehaviour& b) {
+      b.console.greeting = {"POD 7", "READY"};
+    }) << QByteArray("H") << QList<QByteArray>{"POD 7", "READY"};
+    QTest::newRow("V: none") << With([](PodBehaviour& b) { b.console.version.clear(); })
+                             << QByteArray("V") << QList<QByteArray>{};
+    QTest::newRow("unknown text: ignored")
+        << standard << QByteArray("HELLO") << QList<QByteArray>{};
     QTest::newRow("lone CR: silent by default") << standard << QByteArray() << QList<QByteArray>{};
-    QTest::newRow("lone CR: a prompt line") << With([](PodBehaviour& b) { b.console.emptyLineReply = "OK\r"; })
-                                            << QByteArray() << QList<QByteArray>{"OK"};
+    QTest::newRow("lone CR: a prompt line")
+        << With([](PodBehaviour& b) { b.console.emptyLineReply = "OK\r"; }) << QByteArray()
+        << QList<QByteArray>{"OK"};
   }
   void consoleAnswersInLines() {
     QFETCH(PodBehaviour, behaviour);
@@ -166,94 +172,108 @@ class PodSimulatorTest : public QObject {
   void dialogue_data() {
     QTest::addColumn<PodBehaviour>("behaviour");
     QTest::addColumn<Steps>("steps");
-    const Steps byteRun = Enter() + ByteRecord() +
-                          Steps{{":02FFFF00", ""}, {"01", "FFFF\r"}, {"02", "0000\r"}, {"FD\r", ""}} +
-                          EndAndBurn("(0168");
+    const Steps byteRun =
+        Enter() + ByteRecord() +
+        Steps{{":02FFFF00", ""}, {"01", "FFFF\r"}, {"02", "0000\r"}, {"FD\r", ""}} +
+        EndAndBurn("(0168");
 
-    QTest::newRow("byte mode run, address wraps") << With([](PodBehaviour& b) { b.records.verifyChecksums = true; })
-                                                  << byteRun;
-    QTest::newRow("whole-line mode run (31)") << With([](PodBehaviour& b) { b.version.answer = "31"; })
-                                              << Enter("31") + LineRecord() + EndAndBurn();
+    QTest::newRow("byte mode run, address wraps")
+        << With([](PodBehaviour& b) { b.records.verifyChecksums = true; }) << byteRun;
+    QTest::newRow("whole-line mode run (31)")
+        << With([](PodBehaviour& b) { b.version.answer = "31"; })
+        << Enter("31") + LineRecord() + EndAndBurn();
     QTest::newRow("whole-line mode, line with trailing blanks")
         << With([](PodBehaviour& b) { b.version.answer = "30"; })
         << Enter("30") + Steps{{":02001000AABB89  ", ""}, {"89\r", ""}} + EndAndBurn();
-    QTest::newRow("record without data") << Quick() << Enter() + Steps{{":00002000", ""}, {"E0\r", ""}} +
-                                                           EndAndBurn("(0000");
+    QTest::newRow("record without data")
+        << Quick() << Enter() + Steps{{":00002000", ""}, {"E0\r", ""}} + EndAndBurn("(0000");
 
     // Handshake variants.
-    QTest::newRow("prompt with CR LF") << With([](PodBehaviour& b) { b.handshake.prompt = "\r\n>"; })
-                                       << Steps{{"|", "\r\n>"}, {"V", "2F"}};
-    QTest::newRow("answers the second |") << With([](PodBehaviour& b) { b.handshake.mode = Handshake::AnswerSecond; })
-                                          << Steps{{"|", ""}, {kEsc, ""}, {"|", ">"}, {"V", "2F"}};
+    QTest::newRow("prompt with CR LF")
+        << With([](PodBehaviour& b) { b.handshake.prompt = "\r\n>"; })
+        << Steps{{"|", "\r\n>"}, {"V", "2F"}};
+    QTest::newRow("answers the second |")
+        << With([](PodBehaviour& b) { b.handshake.mode = Handshake::AnswerSecond; })
+        << Steps{{"|", ""}, {kEsc, ""}, {"|", ">"}, {"V", "2F"}};
     QTest::newRow("answers only after PROGRAM=")
         << With([](PodBehaviour& b) { b.handshake.mode = Handshake::AfterProgramCommand; })
-        << Steps{{"|", ""}, {kEsc, ""}, {"|", ""}, {"\r", ""}, {"PROGRAM=\r", ""}, {"|", ">"}, {"V", "2F"}};
+        << Steps{{"|", ""},          {kEsc, ""}, {"|", ""},  {"\r", ""},
+                 {"PROGRAM=\r", ""}, {"|", ">"}, {"V", "2F"}};
     QTest::newRow("visible answer to PROGRAM=")
         << With([](PodBehaviour& b) { b.handshake.mode = Handshake::VisibleProgramReply; })
         << Steps{{"|", ""}, {"PROGRAM=\r", "OK\r"}, {"|", ">"}};
-    QTest::newRow("never answers") << With([](PodBehaviour& b) { b.handshake.mode = Handshake::Never; })
-                                   << Steps{{"|", ""}, {kEsc, ""}, {"|", ""}, {"PROGRAM=\r", ""}, {"|", ""}};
+    QTest::newRow("never answers")
+        << With([](PodBehaviour& b) { b.handshake.mode = Handshake::Never; })
+        << Steps{{"|", ""}, {kEsc, ""}, {"|", ""}, {"PROGRAM=\r", ""}, {"|", ""}};
 
     // Version answers.
     QTest::newRow("no version answer") << With([](PodBehaviour& b) { b.version.answer.clear(); })
                                        << Steps{{"|", ">"}, {"V", ""}, {"V", ""}};
-    QTest::newRow("garbage version answer") << With([](PodBehaviour& b) { b.version.answer = "V\r"; })
-                                            << Enter("V\r");
+    QTest::newRow("garbage version answer")
+        << With([](PodBehaviour& b) { b.version.answer = "V\r"; }) << Enter("V\r");
     QTest::newRow("only the first V answered") << With([](PodBehaviour& b) {
       b.version.answer = "30X";
       b.version.answerLimit = 1;
     }) << Enter("30X") + Steps{{"V", ""}} + ByteRecord();
 
     // Injected failures.
-    QTest::newRow("echo with a wrong address")
-        << With([](PodBehaviour& b) { b.records.faults = {Fault(FaultKind::WrongEchoAddress, 0, 1)}; })
-        << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0012\r"}};
+    QTest::newRow("echo with a wrong address") << With([](PodBehaviour& b) {
+      b.records.faults = {Fault(FaultKind::WrongEchoAddress, 0, 1)};
+    }) << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0012\r"}};
     QTest::newRow("14-character report for a byte, then ESC")
         << With([](PodBehaviour& b) { b.records.faults = {Fault(FaultKind::ByteReport, 1, 1)}; })
-        << Enter() + ByteRecord() + Steps{{":02002000", ""}, {"11", "0020\r"}} + Report("22", 0x3C) +
+        << Enter() + ByteRecord() + Steps{{":02002000", ""}, {"11", "0020\r"}} +
+               Report("22", 0x3C) +
                Steps{{"F0\r", ""}, {kEsc, ""}, {"V\r", "FIRMWARE REVISION 2F\r"}};
-    QTest::newRow("report after a header")
-        << With([](PodBehaviour& b) { b.records.faults = {Fault(FaultKind::ReportAfterHeader, 0, 0, 0x7F)}; })
-        << Enter() + Report(":02001000", 0x7F) + Steps{{"AA", ""}};
+    QTest::newRow("report after a header") << With([](PodBehaviour& b) {
+      b.records.faults = {Fault(FaultKind::ReportAfterHeader, 0, 0, 0x7F)};
+    }) << Enter() + Report(":02001000", 0x7F) + Steps{{"AA", ""}};
     QTest::newRow("report after a whole line") << With([](PodBehaviour& b) {
       b.version.answer = "30";
       b.records.faults = {Fault(FaultKind::ReportAfterLine, 0, 0, 0x21)};
     }) << Enter("30") + Report(":02001000AABB89", 0x21);
     QTest::newRow("report after a record's CR")
-        << With([](PodBehaviour& b) { b.records.faults = {Fault(FaultKind::ReportAfterRecord, 0, 0, 0x05)}; })
-        << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0011\r"}} + Report("89\r", 0x05);
-    QTest::newRow("record checksum verified") << With([](PodBehaviour& b) { b.records.verifyChecksums = true; })
-                                              << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"},
-                                                                 {"BB", "0011\r"}} + Report("88\r", 0x0C);
+        << With([](PodBehaviour& b) {
+             b.records.faults = {Fault(FaultKind::ReportAfterRecord, 0, 0, 0x05)};
+           })
+        << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0011\r"}} +
+               Report("89\r", 0x05);
+    QTest::newRow("record checksum verified")
+        << With([](PodBehaviour& b) { b.records.verifyChecksums = true; })
+        << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {"BB", "0011\r"}} +
+               Report("88\r", 0x0C);
 
     // End record answers.
-    QTest::newRow("checksum wrong") << With([](PodBehaviour& b) { b.endRecord.answer = ChecksumAnswer::Wrong; })
-                                    << Enter() + ByteRecord() + Steps{{":00000001FF", "(0166"}};
-    QTest::newRow("checksum missing") << With([](PodBehaviour& b) { b.endRecord.answer = ChecksumAnswer::Missing; })
-                                      << Enter() + ByteRecord() + Steps{{":00000001FF", ""}};
+    QTest::newRow("checksum wrong")
+        << With([](PodBehaviour& b) { b.endRecord.answer = ChecksumAnswer::Wrong; })
+        << Enter() + ByteRecord() + Steps{{":00000001FF", "(0166"}};
+    QTest::newRow("checksum missing")
+        << With([](PodBehaviour& b) { b.endRecord.answer = ChecksumAnswer::Missing; })
+        << Enter() + ByteRecord() + Steps{{":00000001FF", ""}};
     QTest::newRow("checksum malformed")
         << With([](PodBehaviour& b) { b.endRecord.answer = ChecksumAnswer::Malformed; })
         << Enter() + ByteRecord() + Steps{{":00000001FF", "(12"}};
 
     // Burn variants.
-    QTest::newRow("burn stalls after one dot") << With([](PodBehaviour& b) { b.burn.stallAfterDots = 1; })
-                                               << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMING.");
-    QTest::newRow("noise instead of DONE") << With([](PodBehaviour& b) { b.burn.end = "N0ISE"; })
-                                           << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMING...N0ISE");
-    QTest::newRow("CR LF after PROGRAMMING, lower case")
-        << With([](PodBehaviour& b) {
-             b.burn.start = "programming";
-             b.burn.lineBreakAfterStart = true;
-           })
-        << Enter() + ByteRecord() + EndAndBurn("(0165", "programming\r\n...DONE");
-    QTest::newRow("DONE without dots") << With([](PodBehaviour& b) { b.burn.dots = 0; })
-                                       << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMINGDONE");
-    QTest::newRow("ESC stops the burn") << With([](PodBehaviour& b) { b.burn.dotIntervalMs = 150; })
-                                        << Enter() + Steps{{":00000001FF", "(0000"},
-                                                           {"/0000\r", "PROGRAMMING"},
-                                                           {kEsc, "", 400}};
+    QTest::newRow("burn stalls after one dot")
+        << With([](PodBehaviour& b) { b.burn.stallAfterDots = 1; })
+        << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMING.");
+    QTest::newRow("noise instead of DONE")
+        << With([](PodBehaviour& b) { b.burn.end = "N0ISE"; })
+        << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMING...N0ISE");
+    QTest::newRow("CR LF after PROGRAMMING, lower case") << With([](PodBehaviour& b) {
+      b.burn.start = "programming";
+      b.burn.lineBreakAfterStart = true;
+    }) << Enter() + ByteRecord() + EndAndBurn("(0165", "programming\r\n...DONE");
+    QTest::newRow("DONE without dots")
+        << With([](PodBehaviour& b) { b.burn.dots = 0; })
+        << Enter() + ByteRecord() + EndAndBurn("(0165", "PROGRAMMINGDONE");
+    QTest::newRow("ESC stops the burn")
+        << With([](PodBehaviour& b) { b.burn.dotIntervalMs = 150; })
+        << Enter() + Steps{{":00000001FF", "(0000"}, {"/0000\r", "PROGRAMMING"}, {kEsc, "", 400}};
     QTest::newRow("ESC in a record leaves program mode")
-        << Quick() << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {kEsc, ""}, {"V", ""}, {"|", ">"}};
+        << Quick()
+        << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {kEsc, ""}, {"V", ""}, {"|", ">"}};
   }
   void dialogue() {
     QFETCH(PodBehaviour, behaviour);
@@ -261,7 +281,8 @@ class PodSimulatorTest : public QObject {
     pod->SetBehaviour(behaviour);
     QVERIFY(com->Open(kPort));
     QByteArray received;
-    connect(pod.get(), &PodSimulator::BytesReceived, this, [&](const QByteArray& bytes) { received += bytes; });
+    connect(pod.get(), &PodSimulator::BytesReceived, this,
+            [&](const QByteArray& bytes) { received += bytes; });
     QByteArray allSent, allReplies;
     for (const Step& step : steps) {
       allSent += step.send;
@@ -299,8 +320,10 @@ class PodSimulatorTest : public QObject {
     watch.start(1);
     com->SendLine("H");
     QTRY_COMPARE_WITH_TIMEOUT(reply, QByteArray("ERROR   3C  \n\r"), 3000);
-    if (onePiece) QCOMPARE(sizes, (QList<qsizetype>{0, 14}));
-    else QVERIFY2(sizes.size() > 2, qPrintable(QStringLiteral("%1 deliveries").arg(sizes.size() - 1)));
+    if (onePiece)
+      QCOMPARE(sizes, (QList<qsizetype>{0, 14}));
+    else
+      QVERIFY2(sizes.size() > 2, qPrintable(QStringLiteral("%1 deliveries").arg(sizes.size() - 1)));
   }
 
   // Each character is written no earlier than its arrival at the baud rate: ten characters at
@@ -311,7 +334,8 @@ class PodSimulatorTest : public QObject {
     behaviour.output.baud = 9600;
     behaviour.console.greeting = {"123456789"};  // with its CR: 10 characters
     pod->SetBehaviour(behaviour);
-    const int fd = ::open(pty->LinkPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    const int fd =
+        ::open(pty->LinkPath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(fd >= 0);
     QByteArray arrived;
     QElapsedTimer clock;
@@ -329,32 +353,29 @@ class PodSimulatorTest : public QObject {
     QVERIFY2(lastArrivalNs >= 10'000'000, qPrintable(QStringLiteral("%1 ns").arg(lastArrivalNs)));
   }
 
-  // The mode the Pod expects is the one the program will choose.
-  void recordModeFollowsTheVersionRule_data() {
+  // The mode the Pod expects follows the revision it answers; an explicit mode overrides it.
+  void recordModeFollowsTheRevision_data() {
     QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<int>("pieceSize");
     QTest::addColumn<bool>("wholeLines");
-    QTest::newRow("2F") << QByteArray("2F") << 0 << false;
-    QTest::newRow("30") << QByteArray("30") << 0 << true;
-    QTest::newRow("31") << QByteArray("31") << 0 << true;
-    QTest::newRow("3a: lower case") << QByteArray("3a") << 0 << true;
-    QTest::newRow("30X: judged later, 30 keeps byte mode") << QByteArray("30X") << 0 << false;
-    QTest::newRow("31X: judged later") << QByteArray("31X") << 0 << true;
-    QTest::newRow("30X in pieces: 30 alone decides") << QByteArray("30X") << 1 << true;
-    QTest::newRow("3: twice makes 33") << QByteArray("3") << 0 << true;
-    QTest::newRow("none") << QByteArray() << 0 << false;
-    QTest::newRow("V CR: no records") << QByteArray("V\r") << 0 << false;
+    QTest::newRow("2F") << QByteArray("2F") << false;
+    QTest::newRow("30") << QByteArray("30") << true;
+    QTest::newRow("31") << QByteArray("31") << true;
+    QTest::newRow("3a: lower case") << QByteArray("3a") << true;
+    QTest::newRow("FF") << QByteArray("FF") << true;
+    QTest::newRow("30X: not a revision") << QByteArray("30X") << false;
+    QTest::newRow("31X: not a revision") << QByteArray("31X") << false;
+    QTest::newRow("3: one digit") << QByteArray("3") << false;
+    QTest::newRow("none") << QByteArray() << false;
+    QTest::newRow("V CR") << QByteArray("V\r") << false;
   }
-  void recordModeFollowsTheVersionRule() {
+  void recordModeFollowsTheRevision() {
     QFETCH(QByteArray, answer);
-    QFETCH(int, pieceSize);
     QFETCH(bool, wholeLines);
-    PodBehaviour behaviour;
-    behaviour.version.answer = answer;
-    behaviour.output.pieceSize = pieceSize;
-    QCOMPARE(ProgramChoice::WholeLines(behaviour), wholeLines);
-    behaviour.version.recordMode = wholeLines ? RecordMode::Byte : RecordMode::WholeLine;
-    QCOMPARE(ProgramChoice::WholeLines(behaviour), !wholeLines);
+    VersionOptions version;
+    version.answer = answer;
+    QCOMPARE(PodRevision::TakesWholeLines(version), wholeLines);
+    version.recordMode = wholeLines ? RecordMode::Byte : RecordMode::WholeLine;
+    QCOMPARE(PodRevision::TakesWholeLines(version), !wholeLines);
   }
 
   void errorReportIsNotAnEcho() {

@@ -28,39 +28,55 @@ class PodsimProgramTest : public QObject {
     QTest::addColumn<PodBehaviour>("expected");
     QTest::newRow("none: the defaults") << QStringList{} << PodBehaviour{};
     QTest::newRow("output") << QStringList{"--baud", "9600", "--pieces", "1", "--piece-gap", "40"}
-                            << With([](PodBehaviour& b) { b.output = {9600, 1, 40}; });
-    QTest::newRow("console") << QStringList{"--no-greeting", "--version-line", "A", "--version-line", "B\\r",
-                                            "--empty-line-reply", "\\r"}
+                            << With([](PodBehaviour& b) {
+                                 b.output = {9600, 1, 40};
+                               });
+    QTest::newRow("console")
+        << QStringList{"--no-greeting", "--version-line",     "A",  "--version-line",
+                       "B\\r",          "--empty-line-reply", "\\r"}
+        << With([](PodBehaviour& b) {
+             b.console.greeting.clear();
+             b.console.version = {"A", "B\r"};
+             b.console.emptyLineReply = "\r";
+           });
+    QTest::newRow("handshake")
+        << QStringList{"--handshake", "visible",         "--prompt",
+                       "\\r\\n>",     "--program-reply", "\\e[1mOK\\x0D"}
+        << With([](PodBehaviour& b) {
+             b.handshake = {Handshake::VisibleProgramReply, "\r\n>", "\x1b[1mOK\r"};
+           });
+    QTest::newRow("version") << QStringList{"--version-answer", "30X", "--version-answers", "1",
+                                            "--mode",           "byte"}
                              << With([](PodBehaviour& b) {
-                                  b.console.greeting.clear();
-                                  b.console.version = {"A", "B\r"};
-                                  b.console.emptyLineReply = "\r";
+                                  b.version = {"30X", 1, RecordMode::Byte};
                                 });
-    QTest::newRow("handshake") << QStringList{"--handshake", "visible", "--prompt", "\\r\\n>", "--program-reply",
-                                              "\\e[1mOK\\x0D"}
-                               << With([](PodBehaviour& b) {
-                                    b.handshake = {Handshake::VisibleProgramReply, "\r\n>", "\x1b[1mOK\r"};
-                                  });
-    QTest::newRow("version") << QStringList{"--version-answer", "30X", "--version-answers", "1", "--mode", "byte"}
-                             << With([](PodBehaviour& b) { b.version = {"30X", 1, RecordMode::Byte}; });
     QTest::newRow("no version answer") << QStringList{"--no-version-answer"}
                                        << With([](PodBehaviour& b) { b.version.answer.clear(); });
     PodFault byteReport{FaultKind::ByteReport, 0, 2, 0x3C, {}};
     PodFault afterRecord{FaultKind::ReportAfterRecord, 12, 0, 0x7F, {}};
-    QTest::newRow("records") << QStringList{"--echo-end", "*", "--verify-checksums", "--fault", "byte-report@0.2",
-                                            "--fault", "after-record@12=7f"}
+    QTest::newRow("records") << QStringList{"--echo-end",         "*",
+                                            "--verify-checksums", "--fault",
+                                            "byte-report@0.2",    "--fault",
+                                            "after-record@12=7f"}
                              << With([&](PodBehaviour& b) {
                                   b.records.echoEnd = '*';
                                   b.records.verifyChecksums = true;
                                   b.records.faults = {byteReport, afterRecord};
                                 });
-    QTest::newRow("end record") << QStringList{"--checksum", "malformed", "--malformed-checksum", "(1"}
-                                << With([](PodBehaviour& b) { b.endRecord = {ChecksumAnswer::Malformed, "(1"}; });
-    QTest::newRow("burn") << QStringList{"--burn-start", "programming", "--burn-crlf", "--dots", "0",
-                                         "--dot-interval", "5", "--stall-after", "2", "--burn-end", "N0ISE"}
-                          << With([](PodBehaviour& b) { b.burn = {"programming", true, 0, 5, 2, "N0ISE"}; });
+    QTest::newRow("end record") << QStringList{"--checksum", "malformed", "--malformed-checksum",
+                                               "(1"}
+                                << With([](PodBehaviour& b) {
+                                     b.endRecord = {ChecksumAnswer::Malformed, "(1"};
+                                   });
+    QTest::newRow("burn")
+        << QStringList{"--burn-start",   "programming", "--burn-crlf",   "--dots", "0",
+                       "--dot-interval", "5",           "--stall-after", "2",      "--burn-end",
+                       "N0ISE"}
+        << With([](PodBehaviour& b) { b.burn = {"programming", true, 0, 5, 2, "N0ISE"}; });
     QTest::newRow("chaos") << QStringList{"--chaos", "4294967295", "--chaos-scale", "20"}
-                           << With([](PodBehaviour& b) { b.chaos = {true, 4294967295u, 20}; });
+                           << With([](PodBehaviour& b) {
+                                b.chaos = {true, 4294967295u, 20};
+                              });
   }
   void optionsSetTheBehaviour() {
     QFETCH(QStringList, arguments);
@@ -122,7 +138,8 @@ class PodsimProgramTest : public QObject {
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
     const QByteArray traffic = program.readAllStandardOutput();
-    QVERIFY2(traffic.contains(" recv H<CR>\n") && traffic.contains(" send SIM<CR>\n"), traffic.constData());
+    QVERIFY2(traffic.contains(" recv H<CR>\n") && traffic.contains(" send SIM<CR>\n"),
+             traffic.constData());
     QVERIFY(!QFileInfo::exists(link));
     QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(dir)));
   }

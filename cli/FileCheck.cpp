@@ -21,8 +21,8 @@ std::optional<qint32> FieldValue(QByteArrayView line, int position, int length) 
 
 }  // namespace
 
-FileCheck FileCheck::Of(const QString& FileName) {
-  const FirmwareFile file = FirmwareFile::Load(FileName);
+FileCheck FileCheck::Of(const QString& fileName) {
+  const FirmwareFile file = FirmwareFile::Load(fileName);
   FileCheck check;
   check.RecordLines = file.Count();
   if (file.TotalChars() == 0) {

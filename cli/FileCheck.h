@@ -29,5 +29,5 @@ struct FileCheck {
   bool WholeFileSent() const { return Findings.isEmpty(); }
 
   // Throws UploadError when the file cannot be read, as a run does.
-  static FileCheck Of(const QString& FileName);
+  static FileCheck Of(const QString& fileName);
 };

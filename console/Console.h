@@ -14,19 +14,19 @@ class Console {
 
   Console(SerialLink& com, LineLog& sent, LineLog& received);
 
-  void SendCommand(const QByteArray& Text);
-  void SendText(const QByteArray& Text);
-  void ReceivedLine(const QByteArray& Line);
+  void SendCommand(const QByteArray& text);
+  void SendText(const QByteArray& text);
+  void ReceivedLine(const QByteArray& line);
 
   // The upload engine's echo: text joins the last Sent line; a CR opens the next line pair.
-  void EchoSent(const QByteArray& Text);
+  void EchoSent(const QByteArray& text);
   void EchoReturn();
 
   // A command has gone out and the last Received line is the placeholder its reply replaces.
   bool AwaitingReply = false;
 
  private:
-  void LogSent(const QByteArray& Text);
+  void LogSent(const QByteArray& text);
 
   SerialLink& m_com;
   LineLog& m_sent;

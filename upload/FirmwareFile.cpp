@@ -18,19 +18,19 @@ bool IsIndentedRecord(const char* line, const char* lineEnd) {
 
 }  // namespace
 
-FirmwareFile FirmwareFile::Load(const QString& FileName) {
+FirmwareFile FirmwareFile::Load(const QString& fileName) {
   FileReader reader(kSizeLimit);
-  std::optional<QByteArray> text = reader.Read(FileName);
+  std::optional<QByteArray> text = reader.Read(fileName);
   if (!text)
     throw UploadError(
         QStringLiteral("Cannot read the file \"%1\": %2. Nothing was sent to the Pod.")
-            .arg(FileName, reader.Error())
+            .arg(fileName, reader.Error())
             .toStdString());
-  return FirmwareFile(FileName, std::move(*text));
+  return FirmwareFile(fileName, std::move(*text));
 }
 
-FirmwareFile::FirmwareFile(const QString& FileName, QByteArray text)
-    : m_fileName(FileName), m_text(std::move(text)), m_nulOffset(m_text.indexOf('\0')) {
+FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
+    : m_fileName(fileName), m_text(std::move(text)), m_nulOffset(m_text.indexOf('\0')) {
   const char* const end = m_text.constData() + (m_nulOffset < 0 ? m_text.size() : m_nulOffset);
   const char* begin = m_text.constData();
   if (QByteArrayView(begin, end).startsWith(kByteOrderMark)) begin += kByteOrderMark.size();

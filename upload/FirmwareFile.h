@@ -20,7 +20,7 @@ class FirmwareFile {
 
   // Reads the whole file; throws UploadError naming the file and the reason when it cannot,
   // and naming the line when a record line is indented (its record would be lost unseen).
-  static FirmwareFile Load(const QString& FileName);
+  static FirmwareFile Load(const QString& fileName);
 
   const QString& FileName() const { return m_fileName; }
   qsizetype Count() const { return qsizetype(m_records.size()); }
@@ -44,7 +44,7 @@ class FirmwareFile {
   };
   static_assert(kSizeLimit <= std::numeric_limits<quint32>::max());
 
-  FirmwareFile(const QString& FileName, QByteArray text);
+  FirmwareFile(const QString& fileName, QByteArray text);
 
   QString m_fileName;
   QByteArray m_text;

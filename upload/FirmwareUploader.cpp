@@ -31,17 +31,17 @@ class RawSinkAttachment {
 FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
     : m_com(com), m_console(console), m_view(view) {}
 
-void FirmwareUploader::UploadFirmware(const QString& FileName, const std::function<void()>& Pump) {
+void FirmwareUploader::UploadFirmware(const QString& fileName, const std::function<void()>& pump) {
   // A press that this run did not see (during its checksum wait, its burn or its report) is
   // dropped with it: it must not stop the next run minutes later.
   const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });
   UploadRun run;
-  run.FileName = FileName;
-  run.Pump = Pump;
+  run.FileName = fileName;
+  run.Pump = pump;
   RawSinkAttachment sink(m_com);
   UploadEngine engine(run, m_com, m_console, m_view);
 
-  run.RecordLines.emplace(FirmwareFile::Load(FileName));
+  run.RecordLines.emplace(FirmwareFile::Load(fileName));
   run.TotalChars = run.RecordLines->TotalChars();
   if (run.TotalChars == 0) {
     run.SetOutcome(Outcome::ProgramFound, Outcome::NoCommands);

@@ -16,7 +16,7 @@ class FirmwareUploader {
 
   // Returns once the outcome has been reported; throws UploadError for a run that ends
   // without one (unreadable file, a field that does not convert, no end record).
-  void UploadFirmware(const QString& FileName, const std::function<void()>& Pump);
+  void UploadFirmware(const QString& fileName, const std::function<void()>& pump);
 
   bool AbortRequested = false;
 

@@ -108,17 +108,47 @@ class LostLineTest : public QObject {
     QTest::addColumn<QByteArray>("hangUpAfter");  // what the Pod has received last, or
     QTest::addColumn<int>("burnBar");             // where the burn bar stands
     QTest::addColumn<QString>("outcome");
-    // A dead line's silence after a header says nothing of the Pod: no outcome, only the lost line.
-    QTest::newRow("during a header's silence check") << QByteArray(":02010000") << 0 << QString();
+    QTest::addColumn<QString>("silentAt");  // the phase where the Pod keeps quiet, so that the
+                                            // hang-up does not race its answer
+    QTest::newRow("during the handshake")
+        << QByteArray("|") << 0
+        << "Fail To Program|Error - Could not get program-mode response from pod."
+        << "handshake";
+    QTest::newRow("during the version query")
+        << QByteArray("V") << 0 << "Error|Error - Pod did not return version number."
+        << "version";
+    // A dead line's silence after a header or a record says nothing of the Pod: no outcome, only
+    // the lost line.
+    QTest::newRow("during a header's silence check")
+        << QByteArray(":02010000") << 0 << QString() << QString();
     QTest::newRow("during a data byte's echo")
-        << QByteArray(":0201000012") << 0 << "Error|Error - Received information not interprable.";
-    QTest::newRow("during the burn")
-        << QByteArray() << 2 << "Burning Stopped|Error - Burning was stopped.";
+        << QByteArray(":0201000012") << 0 << "Error|Error - Received information not interprable."
+        << QString();
+    QTest::newRow("during a record's CR") << QByteArray("B7\r") << 0 << QString() << QString();
+    QTest::newRow("during the end record's checksum wait")
+        << QByteArray(":00000001FF") << 0 << "Error|Error - Did not receive final checksum."
+        << "checksum";
+    QTest::newRow("during the burn start")
+        << QByteArray("/0000\r") << 0 << "Burning Failed|Error - Burning failed to begin."
+        << "burn start";
+    QTest::newRow("between dots") << QByteArray() << 2
+                                  << "Burning Stopped|Error - Burning was stopped." << QString();
   }
   void lostDuringARun() {
     QFETCH(QByteArray, hangUpAfter);
     QFETCH(int, burnBar);
     QFETCH(QString, outcome);
+    QFETCH(QString, silentAt);
+    PodBehaviour behaviour;
+    behaviour.burn.dotIntervalMs = 20;
+    if (silentAt == "handshake") behaviour.handshake.mode = Handshake::Never;
+    if (silentAt == "version") behaviour.version.answer.clear();
+    if (silentAt == "checksum") behaviour.endRecord.answer = ChecksumAnswer::Missing;
+    if (silentAt == "burn start") {
+      behaviour.burn.start.clear();
+      behaviour.burn.stallAfterDots = 0;
+    }
+    pod = std::make_unique<PodSimulator>(*pty, behaviour);
     const QString path = folder.filePath("fw.hex");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -128,20 +158,24 @@ class LostLineTest : public QObject {
     closer->fileToChoose = path;
     window->click("FileButton");
     auto* bar = window->get<QProgressBar>("BurnBar");
+    quint32 lostAt = 0;
     const auto hangUpOnce = [&, this, bar] {
       if (burnBar ? bar->value() < burnBar : !pod->Received().endsWith(hangUpAfter)) return;
       pod->disconnect(this);
       bar->disconnect(this);
       // Not from inside the simulator's own read.
-      QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(0, this, [this, &lostAt] {
         HangUp();
+        lostAt = TickCounter::Now();
         clockShifter.start();
       });
     };
     connect(pod.get(), &PodSimulator::BytesReceived, this, hangUpOnce);
     connect(bar, &QProgressBar::valueChanged, this, hangUpOnce);
     QStringList stateUnderTheBoxes;
+    quint32 endedAfterLoss = 0;
     closer->whileOpen = [&](const QString&) {
+      if (stateUnderTheBoxes.isEmpty()) endedAfterLoss = TickCounter::ElapsedSince(lostAt);
       stateUnderTheBoxes << window->connectionPanel() + '|' +
                                 QString::number(window->get<QWidget>("ComGroup")->isVisible());
     };
@@ -159,6 +193,9 @@ class LostLineTest : public QObject {
     if (!outcome.isEmpty()) states << "Connected on COM5|0";
     states << "Not Connected|1";
     QCOMPARE(stateUnderTheBoxes, states);
+    // The run ends at the loss, not after its remaining limits (the clock runs 40 times faster
+    // from the loss on, so this bound leaves the real time some slack).
+    QVERIFY2(endedAfterLoss <= 30000, qPrintable(QString::number(endedAfterLoss)));
     // Nothing went out after the loss: the record's data byte never followed a dead silence.
     if (outcome.isEmpty()) QVERIFY(pod->Received().endsWith(hangUpAfter));
     CheckDisconnectedState();

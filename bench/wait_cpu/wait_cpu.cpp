@@ -1,5 +1,6 @@
-// CPU time that a run's wait costs: a 10 s Pause with the link open to a silent Pod.
-// Goal: at most 0.01 CPU seconds per wall second (a spinning wait costs 1.0).
+// CPU time that a run's wait costs: a 10 s Pause with the link open to a silent Pod; then the
+// same time of the event loop once the far end has gone (a link that kept reading a dead line
+// would spin). Goal: at most 0.01 CPU seconds per wall second (a spinning wait costs 1.0).
 
 #include "Console.h"
 #include "NullLog.h"
@@ -11,9 +12,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -54,16 +58,33 @@ int main(int argc, char* argv[]) {
   };
   UploadEngine engine(run, com, console, view);
 
-  QElapsedTimer wall;
-  const double cpuBefore = CpuSeconds();
-  wall.start();
-  engine.Pause(static_cast<quint32>(seconds * 1000));
-  const double wallSeconds = wall.nsecsElapsed() / 1e9;
-  const double cpu = CpuSeconds() - cpuBefore;
-  const double ratio = cpu / wallSeconds;
-  std::printf(
-      "wait_cpu: Pause(%d000) took %.3f s wall, %.4f s CPU: %.5f CPU s per wall s "
-      "(goal <= 0.01) %s\n",
-      seconds, wallSeconds, cpu, ratio, ratio <= 0.01 ? "PASS" : "FAIL");
-  return ratio <= 0.01 ? 0 : 1;
+  const auto report = [seconds](const char* what, const std::function<void()>& wait) {
+    QElapsedTimer wall;
+    const double cpuBefore = CpuSeconds();
+    wall.start();
+    wait();
+    const double wallSeconds = wall.nsecsElapsed() / 1e9;
+    const double ratio = (CpuSeconds() - cpuBefore) / wallSeconds;
+    std::printf("wait_cpu: %s for %d s: %.3f s wall, %.5f CPU s per wall s (goal <= 0.01) %s\n",
+                what, seconds, wallSeconds, ratio, ratio <= 0.01 ? "PASS" : "FAIL");
+    return ratio <= 0.01;
+  };
+  const bool waiting =
+      report("Pause, silent Pod", [&] { engine.Pause(static_cast<quint32>(seconds * 1000)); });
+
+  pty.HangUp();
+  QEventLoop untilStopped;
+  QTimer::singleShot(5000, &untilStopped, &QEventLoop::quit);
+  com.OnStopped = [&](const QString&) { untilStopped.quit(); };
+  untilStopped.exec();
+  if (com.IsOpen()) {
+    std::fprintf(stderr, "the link did not notice the far end going\n");
+    return 1;
+  }
+  const bool lost = report("event loop after the line was lost", [seconds] {
+    QEventLoop idle;
+    QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+    idle.exec();
+  });
+  return waiting && lost ? 0 : 1;
 }

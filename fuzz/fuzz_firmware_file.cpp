@@ -10,16 +10,18 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
 namespace {
 
-// The file's lines that begin with ':', read the plain way: a NUL ends the text, CR LF is one
-// line end and every other CR or LF is one of its own.
-QList<QByteArray> ReferenceRecordLines(const QByteArray& bytes) {
+// The file's lines, read the plain way: a NUL ends the text, a UTF-8 byte order mark at the
+// start is no part of it, CR LF is one line end and every other CR or LF is one of its own.
+QList<QByteArray> ReferenceLines(const QByteArray& bytes) {
   const qsizetype nul = bytes.indexOf('\0');
-  const QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+  QByteArray text = nul < 0 ? bytes : bytes.left(nul);
+  if (text.startsWith("\xEF\xBB\xBF")) text.remove(0, 3);
   QList<QByteArray> lines;
   QByteArray line;
   bool open = false;
@@ -36,10 +38,14 @@ QList<QByteArray> ReferenceRecordLines(const QByteArray& bytes) {
     open = true;
   }
   if (open) lines << line;
-  QList<QByteArray> records;
-  for (const QByteArray& each : lines)
-    if (each.startsWith(':')) records << each;
-  return records;
+  return lines;
+}
+
+// A line whose first character after blanks and tabs is ':' but that does not begin with it.
+bool IsIndentedRecord(const QByteArray& line) {
+  qsizetype first = 0;
+  while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+  return first > 0 && first < line.size() && line[first] == ':';
 }
 
 // The field's value, or nothing when it does not convert; a value wider than the field is a
@@ -75,14 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString name = file.Write(data, size);
   const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
 
+  const QList<QByteArray> lines = ReferenceLines(bytes);
+  const bool indented = std::any_of(lines.begin(), lines.end(), IsIndentedRecord);
   std::optional<FirmwareFile> prepared;
   try {
     prepared.emplace(FirmwareFile::Load(name));
   } catch (const UploadError&) {
-    std::abort();  // a readable regular file must always prepare
+    // A readable regular file prepares unless a record line is indented; that one is refused.
+    if (!indented) std::abort();
+    return 0;
   }
+  if (indented) std::abort();
 
-  const QList<QByteArray> expected = ReferenceRecordLines(bytes);
+  QList<QByteArray> expected;
+  for (const QByteArray& line : lines)
+    if (line.startsWith(':')) expected << line;
   if (prepared->Count() != expected.size()) std::abort();
   quint32 total = 0;
   for (qsizetype i = 0; i < prepared->Count(); ++i) {

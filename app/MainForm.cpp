@@ -94,6 +94,9 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   ui->SendEdit->installEventFilter(this);
   ui->BaudCombo->installEventFilter(this);
   ui->BaudCombo->lineEdit()->installEventFilter(this);
+  // The box's editor holds the focus: a screen reader announces it, not the box, which Qt names
+  // by its text and ties to its label only by relation.
+  ui->BaudCombo->lineEdit()->setAccessibleName(ui->BaudLabel->text());
 
   FormCreate();
 }

@@ -74,6 +74,15 @@ struct HandshakeOptions {
   bool operator==(const HandshakeOptions&) const = default;
 };
 
+// What the Pod does after an ESC besides stopping: it may take a while to come back, and say so
+// when it has. Whatever it answers meanwhile follows that reply.
+struct EscapeOptions {
+  QByteArray reply;  // sent delayMs after each ESC; empty: nothing
+  int delayMs = 0;
+
+  bool operator==(const EscapeOptions&) const = default;
+};
+
 struct VersionOptions {
   QByteArray answer = "2F";  // the answer to "V" in program mode; empty: none
   int answerLimit = -1;      // how many "V"s get an answer in one program mode; -1: all
@@ -94,6 +103,7 @@ struct RecordOptions {
 struct EndRecordOptions {
   ChecksumAnswer answer = ChecksumAnswer::Right;
   QByteArray malformedText = "(12";
+  int delayMs = 0;  // the Pod sums up this long before it answers
 
   bool operator==(const EndRecordOptions&) const = default;
 };
@@ -123,6 +133,7 @@ struct PodBehaviour {
   OutputOptions output;
   ConsoleOptions console;
   HandshakeOptions handshake;
+  EscapeOptions escape;
   VersionOptions version;
   RecordOptions records;
   EndRecordOptions endRecord;

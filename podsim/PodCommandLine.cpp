@@ -204,6 +204,16 @@ const std::vector<OptionRow>& Rows() {
        Shown(d.handshake.programReply),
        [](Field& f, PodBehaviour& b) { f.Text(b.handshake.programReply); }},
 
+      {"escape-reply",
+       "text",
+       "Text sent after each ESC, once --escape-delay has passed; what the Pod answers meanwhile "
+       "follows it (default: nothing).",
+       {},
+       [](Field& f, PodBehaviour& b) { f.Text(b.escape.reply); }},
+      {"escape-delay", "ms", "Milliseconds from an ESC to --escape-reply.",
+       QString::number(d.escape.delayMs),
+       [](Field& f, PodBehaviour& b) { f.Number(b.escape.delayMs, 0); }},
+
       {"version-answer", "text",
        "Answer to \"V\" in program mode: 2F (byte mode), 30 or 31 (whole lines), longer "
        "(\"30X\"), garbage (\"V\\r\").",
@@ -265,6 +275,9 @@ const std::vector<OptionRow>& Rows() {
       {"malformed-checksum", "text", "The answer for --checksum malformed.",
        Shown(d.endRecord.malformedText),
        [](Field& f, PodBehaviour& b) { f.Text(b.endRecord.malformedText); }},
+      {"checksum-delay", "ms", "Milliseconds the Pod takes before it answers the end record.",
+       QString::number(d.endRecord.delayMs),
+       [](Field& f, PodBehaviour& b) { f.Number(b.endRecord.delayMs, 0); }},
 
       {"burn-start", "text", "Answer to \"/0000\" CR (e.g. \"programming\", or a wrong one).",
        Shown(d.burn.start), [](Field& f, PodBehaviour& b) { f.Text(b.burn.start); }},
@@ -326,7 +339,8 @@ QString Description() {
       "Whole-line mode: silent after the line, silent after the repeated checksum digits and CR.\n"
       "\":00000001FF\" is answered with \"(\" and the 16-bit sum of all data bytes (--checksum).\n"
       "\"/0000\" CR starts the burn: --burn-start, --dots dots, then --burn-end; the Pod is then\n"
-      "back in console mode. ESC always stops what is being sent and leaves program mode.\n"
+      "back in console mode. ESC always stops what is being sent and leaves program mode; with\n"
+      "--escape-reply the Pod answers it late, ahead of everything it says after it.\n"
       "After an error report the Pod ignores everything but ESC.\n"
       "\n"
       "Texts take the escapes \\r \\n \\t \\e (ESC) \\0 \\\\ and \\xNN.");

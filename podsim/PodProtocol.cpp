@@ -30,6 +30,11 @@ void PodProtocol::Feed(char c) {
       m_line.clear();
     else
       LeaveProgramMode();
+    const EscapeOptions& escape = m_behaviour.escape;
+    if (!escape.reply.isEmpty()) {
+      m_output.Hold(escape.delayMs);
+      m_output.Send(escape.reply);
+    }
     return;
   }
   switch (m_state) {
@@ -198,6 +203,7 @@ void PodProtocol::ReportAndHalt(const QByteArray& report) {
 }
 
 void PodProtocol::AnswerEndRecord() {
+  m_output.Hold(m_behaviour.endRecord.delayMs);
   switch (m_behaviour.endRecord.answer) {
     case ChecksumAnswer::Right:
       return m_output.Send(PodReplies::ChecksumReply(m_dataSum));

@@ -15,7 +15,7 @@ class PodOutput;
 // asks for program mode. Program mode: "V" asks for the version, ":" begins a record, "/0000"
 // CR starts the burn, after which the Pod is back in console mode. After an error report it
 // ignores everything but ESC. ESC, in any state, drops what is still to be sent and returns to
-// console mode.
+// console mode; a Pod set to reply to it does so after its delay, ahead of anything else.
 class PodProtocol {
  public:
   enum class State { Console, Program, Record, BurnCommand, Halted };

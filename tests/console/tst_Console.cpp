@@ -57,6 +57,9 @@ class ConsoleTest : public QObject {
     QTest::newRow("unasked line") << QStringList{"line:\nX"} << QList<QByteArray>{"", "..."}
                                   << QList<QByteArray>{"", "\nX"} << QByteArray();
     QTest::newRow("engine echo and CR")
+        << QStringList{"echo:|V", "return", "echo:0A"} << QList<QByteArray>{"|V", "0A"}
+        << QList<QByteArray>{"", "..."} << QByteArray();
+    QTest::newRow("engine CR, then the reply")
         << QStringList{"echo:|V", "return", "echo:0A", "line:ok"} << QList<QByteArray>{"|V", "0A"}
         << QList<QByteArray>{"", "ok"} << QByteArray();
   }

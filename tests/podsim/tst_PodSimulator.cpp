@@ -271,6 +271,17 @@ class PodSimulatorTest : public QObject {
     QTest::newRow("ESC stops the burn")
         << With([](PodBehaviour& b) { b.burn.dotIntervalMs = 150; })
         << Enter() + Steps{{":00000001FF", "(0000"}, {"/0000\r", "PROGRAMMING"}, {kEsc, "", 400}};
+    QTest::newRow("ESC answered late") << With([](PodBehaviour& b) {
+      b.escape = {"\r\nREADY\r\n", 40};
+    }) << Steps{{"|", ">"}, {kEsc, "\r\nREADY\r\n"}, {"|", ">"}, {"V", "2F"}};
+    QTest::newRow("what comes right after ESC is answered after its reply")
+        << With([](PodBehaviour& b) {
+             b.escape = {"\r\nREADY\r\n", 40};
+           })
+        << Steps{{"|", ">"}, {kEsc + "|", "\r\nREADY\r\n>"}, {"V", "2F"}};
+    QTest::newRow("checksum answered late")
+        << With([](PodBehaviour& b) { b.endRecord.delayMs = 40; })
+        << Enter() + ByteRecord() + EndAndBurn();
     QTest::newRow("ESC in a record leaves program mode")
         << Quick()
         << Enter() + Steps{{":02001000", ""}, {"AA", "0010\r"}, {kEsc, ""}, {"V", ""}, {"|", ">"}};
@@ -293,6 +304,36 @@ class PodSimulatorTest : public QObject {
     QCOMPARE(pod->Received(), allSent);
     QCOMPARE(received, allSent);
     QCOMPARE(pod->Sent(), allReplies);
+  }
+
+  // A late reply comes no earlier than its delay after the request that it answers; only the
+  // lower bound is checked.
+  void lateReplyWaitsItsDelay_data() {
+    QTest::addColumn<PodBehaviour>("behaviour");
+    QTest::addColumn<Steps>("lead");
+    QTest::addColumn<Step>("late");
+    QTest::newRow("reply to ESC") << With([](PodBehaviour& b) {
+      b.escape = {"READY\r", 80};
+    }) << Steps{{"|", ">"}} << Step{kEsc, "READY\r"};
+    QTest::newRow("checksum") << With([](PodBehaviour& b) { b.endRecord.delayMs = 80; }) << Enter()
+                              << Step{":00000001FF", "(0000"};
+  }
+  void lateReplyWaitsItsDelay() {
+    QFETCH(PodBehaviour, behaviour);
+    QFETCH(Steps, lead);
+    QFETCH(Step, late);
+    pod->SetBehaviour(behaviour);
+    QVERIFY(com->Open(kPort));
+    Play(lead);
+    if (QTest::currentTestFailed()) return;
+    const qsizetype atLink = reply.size();
+    QElapsedTimer clock;
+    clock.start();
+    com->Send(late.send);
+    QVERIFY(WaitUntil([&] { return reply.size() >= atLink + late.reply.size(); }));
+    const qint64 elapsedMs = clock.elapsed();
+    QCOMPARE(reply.mid(atLink), late.reply);
+    QVERIFY2(elapsedMs >= 80, qPrintable(QStringLiteral("%1 ms").arg(elapsedMs)));
   }
 
   // The link's read ends after a 5 ms gap: a burst arrives as one piece, pieces 30 ms apart do not.

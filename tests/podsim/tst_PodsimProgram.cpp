@@ -63,11 +63,17 @@ class PodsimProgramTest : public QObject {
                                   b.records.verifyChecksums = true;
                                   b.records.faults = {byteReport, afterRecord};
                                 });
-    QTest::newRow("end record") << QStringList{"--checksum", "malformed", "--malformed-checksum",
-                                               "(1"}
+    QTest::newRow("end record") << QStringList{"--checksum",           "malformed",
+                                               "--malformed-checksum", "(1",
+                                               "--checksum-delay",     "300"}
                                 << With([](PodBehaviour& b) {
-                                     b.endRecord = {ChecksumAnswer::Malformed, "(1"};
+                                     b.endRecord = {ChecksumAnswer::Malformed, "(1", 300};
                                    });
+    QTest::newRow("reply to ESC") << QStringList{"--escape-reply", "\\r\\nREADY\\r",
+                                                 "--escape-delay", "30"}
+                                  << With([](PodBehaviour& b) {
+                                       b.escape = {"\r\nREADY\r", 30};
+                                     });
     QTest::newRow("burn")
         << QStringList{"--burn-start",   "programming", "--burn-crlf",   "--dots", "0",
                        "--dot-interval", "5",           "--stall-after", "2",      "--burn-end",
@@ -96,6 +102,8 @@ class PodsimProgramTest : public QObject {
     QTest::newRow("fault kind") << QStringList{"--fault", "bogus@1"};
     QTest::newRow("fault form") << QStringList{"--fault", "byte-report@x"};
     QTest::newRow("dots") << QStringList{"--dots", "-1"};
+    QTest::newRow("escape delay") << QStringList{"--escape-delay", "-5"};
+    QTest::newRow("checksum delay") << QStringList{"--checksum-delay", "soon"};
     QTest::newRow("echo end a hex digit") << QStringList{"--echo-end", "A"};
     QTest::newRow("escape") << QStringList{"--prompt", "\\q"};
     QTest::newRow("chaos seed") << QStringList{"--chaos", "seven"};

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -151,6 +152,8 @@ void MainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The port is free, and its queued bytes gone out, once the window has closed.
+  m_com->Close();
   QWidget::closeEvent(event);
 }
 
@@ -172,7 +175,29 @@ void MainForm::ReportError(const QString& text) {
   PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
                    TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  Exec(box);
+}
+
+void MainForm::Exec(QMessageBox& box) {
+  if (!BoxSkipped(box.windowTitle(), box.text())) box.exec();
+}
+
+bool MainForm::BoxSkipped(const QString& caption, const QString& text) const {
+  if (!m_endingBySignal) return false;
+  std::fprintf(stderr, "kestrel: %s: %s\n", qPrintable(caption), qPrintable(text));
+  return true;
+}
+
+void MainForm::EndBySignal() {
+  Guarded([this] {
+    m_endingBySignal = true;
+    if (m_running) StopProgramBtnClick();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+    close();
+  });
 }
 
 // ---- Guidance
@@ -217,7 +242,7 @@ void MainForm::ShowConnectFailure(const QString& reason) {
                    TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
+  Exec(box);
 }
 
 void MainForm::DisconnectButtonClick() {
@@ -246,7 +271,7 @@ void MainForm::ReportLostLine() {
           QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
       this);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  Exec(box);
 }
 
 void MainForm::BaudComboChange() {
@@ -386,6 +411,8 @@ void MainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
+  // An abort note that the run's end did not replace gives way to the step in force.
+  SetGuidance(m_guidance.Current());
   // The run's reports are answered before a close asked for meanwhile lets the window go.
   if (failure) ReportError(ErrorText(failure));
   m_running = false;
@@ -393,7 +420,10 @@ void MainForm::DoProgramBtnClick() {
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void MainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
+void MainForm::StopProgramBtnClick() {
+  m_uploader->AbortRequested = true;
+  m_guidancePanel->setText(FirmwareUploader::AbortNote());
+}
 
 void MainForm::SetUploadBar(int position) {
   ui->UploadBar->setValue(std::min(position, ui->UploadBar->maximum()));
@@ -404,6 +434,7 @@ void MainForm::SetBurnBar(int position) {
 }
 
 void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
+  if (BoxSkipped(message.Caption, message.Text)) return;
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
   PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
                    message.Caption, message.Text);

@@ -477,7 +477,10 @@ void MainForm::BtnDetailsClick() {
     ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
     ui->DetailsPanel->hide();
   }
-  SetGuidance(m_guidance.DetailsToggled(DetailsVisible()));
+  // A step that stays is not shown again: during a run it would cover an abort note.
+  const quint8 before = m_guidance.Current();
+  const quint8 step = m_guidance.DetailsToggled(DetailsVisible());
+  if (step != before) SetGuidance(step);
 }
 
 void MainForm::wheelEvent(QWheelEvent* event) {

@@ -149,6 +149,8 @@ class StopRequestsTest : public QObject {
       if (p.fastClock) clockShifter.start();
       if (request == 0) {
         window->click("StopProgramBtn");
+        // Toggling the details keeps the note.
+        window->click("BtnDetails");
         panelAfterPress = window->guidancePanel();
       } else {
         ::raise(request);

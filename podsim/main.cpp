@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -82,7 +81,7 @@ int main(int argc, char* argv[]) {
   // SIGINT, SIGTERM and SIGHUP end the event loop, so that the link is removed.
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, &app, &QCoreApplication::quit);
-  std::signal(SIGPIPE, SIG_IGN);  // a reader of the traffic may go away
+  StopSignal::IgnoreBrokenPipe();
 
   PseudoTerminal pty(port, parser.value(dirOption));
   if (!pty.IsValid() || !pty.ErrorText().isEmpty()) {

@@ -72,6 +72,8 @@ StopSignal::~StopSignal() {
 
 void StopSignal::IgnoreInterrupt() { std::signal(SIGINT, SIG_IGN); }
 
+void StopSignal::IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
 void StopSignal::Take() {
   unsigned char bytes[8];
   ssize_t count = 0;

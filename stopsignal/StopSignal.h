@@ -20,6 +20,8 @@ class StopSignal : public QObject {
   // For a child process, between fork and exec: the terminal's Ctrl-C is the parent's to pass
   // on.
   static void IgnoreInterrupt();
+  // A reader of the program's output may go away: writes then fail instead of ending it.
+  static void IgnoreBrokenPipe();
 
  signals:
   // name: "SIGINT", "SIGTERM" or "SIGHUP".

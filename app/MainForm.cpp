@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QWheelEvent>
 
+#include <cstdio>
 #include <exception>
 #include <utility>
 
@@ -154,6 +155,8 @@ void MainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  // The port is free, and its queued bytes gone out, once the window has closed.
+  m_com->Close();
   QWidget::closeEvent(event);
 }
 
@@ -175,7 +178,29 @@ void MainForm::ReportError(const QString& text) {
   PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
                    TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  Exec(box);
+}
+
+void MainForm::Exec(QMessageBox& box) {
+  if (!BoxSkipped(box.windowTitle(), box.text())) box.exec();
+}
+
+bool MainForm::BoxSkipped(const QString& caption, const QString& text) const {
+  if (!m_endingBySignal) return false;
+  std::fprintf(stderr, "kestrel: %s: %s\n", qPrintable(caption), qPrintable(text));
+  return true;
+}
+
+void MainForm::EndBySignal() {
+  Guarded([this] {
+    m_endingBySignal = true;
+    if (m_running) StopProgramBtnClick();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
+    }
+    close();
+  });
 }
 
 // ---- Guidance
@@ -220,7 +245,7 @@ void MainForm::ShowConnectFailure(const QString& reason) {
                    TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason), this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.exec();
+  Exec(box);
 }
 
 void MainForm::DisconnectButtonClick() {
@@ -249,7 +274,7 @@ void MainForm::ReportLostLine() {
           QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
       this);
   box.setWindowModality(Qt::ApplicationModal);
-  box.exec();
+  Exec(box);
 }
 
 void MainForm::BaudComboChange() {
@@ -389,6 +414,8 @@ void MainForm::DoProgramBtnClick() {
   ui->StopProgramBtn->setEnabled(false);
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
+  // An abort note that the run's end did not replace gives way to the step in force.
+  SetGuidance(m_guidance.Current());
   // The run's reports are answered before a close asked for meanwhile lets the window go.
   if (failure) ReportError(ErrorText(failure));
   m_running = false;
@@ -396,7 +423,10 @@ void MainForm::DoProgramBtnClick() {
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void MainForm::StopProgramBtnClick() { m_uploader->AbortRequested = true; }
+void MainForm::StopProgramBtnClick() {
+  m_uploader->AbortRequested = true;
+  m_guidancePanel->setText(FirmwareUploader::AbortNote());
+}
 
 void MainForm::SetUploadBar(int position) {
   ui->UploadBar->setValue(std::min(position, ui->UploadBar->maximum()));
@@ -407,6 +437,7 @@ void MainForm::SetBurnBar(int position) {
 }
 
 void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
+  if (BoxSkipped(message.Caption, message.Text)) return;
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
   PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
                    message.Caption, message.Text);
@@ -449,7 +480,10 @@ void MainForm::BtnDetailsClick() {
     ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
     ui->DetailsPanel->hide();
   }
-  SetGuidance(m_guidance.DetailsToggled(DetailsVisible()));
+  // A step that stays is not shown again: during a run it would cover an abort note.
+  const quint8 before = m_guidance.Current();
+  const quint8 step = m_guidance.DetailsToggled(DetailsVisible());
+  if (step != before) SetGuidance(step);
 }
 
 void MainForm::wheelEvent(QWheelEvent* event) {

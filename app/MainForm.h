@@ -14,6 +14,7 @@ class FirmwareUploader;
 class MemoLog;
 class QKeyEvent;
 class QLabel;
+class QMessageBox;
 class SerialLink;
 
 namespace Ui {
@@ -46,6 +47,10 @@ class MainForm : public QWidget, public UploadView {
 
   void ResendButtonClick();
   void HelpButtonClick();
+
+  // A signal asked the program to end: a run is aborted as Abort Programming does, open boxes
+  // stop waiting, and the window closes once the run is over.
+  void EndBySignal();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -83,6 +88,10 @@ class MainForm : public QWidget, public UploadView {
   // Runs a handler body; whatever it throws ends in the general error report.
   void Guarded(const std::function<void()>& handler);
   void ReportError(const QString& text);
+  // Shows the box until it is answered, unless BoxSkipped.
+  void Exec(QMessageBox& box);
+  // Once a signal asked to end no box waits for an answer: its words go to standard error.
+  bool BoxSkipped(const QString& caption, const QString& text) const;
   void ShowConnectFailure(const QString& reason);
   void LineStopped(const QString& reason);
   void ReportLostLine();
@@ -105,6 +114,7 @@ class MainForm : public QWidget, public UploadView {
   bool m_activated = false;
   bool m_running = false;  // from PROGRAM until the run and its reports are over
   bool m_closeAfterRun = false;
+  bool m_endingBySignal = false;
   int m_wheelRemainder = 0;
   QString m_lastFile;
   qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen

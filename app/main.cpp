@@ -1,4 +1,5 @@
 #include "MainForm.h"
+#include "StopSignal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -69,6 +70,10 @@ int main(int argc, char* argv[]) {
   icon.addFile(QStringLiteral(":/icons/kestrel-16.png"), QSize(16, 16));
   QApplication::setWindowIcon(icon);
   MainForm form;
+  // SIGTERM, SIGHUP and Ctrl-C leave the Pod out of program mode and the port free, as a close
+  // does.
+  StopSignal stop;
+  QObject::connect(&stop, &StopSignal::Requested, &form, &MainForm::EndBySignal);
   if (!file.isEmpty()) form.ChooseFile(file);
   form.show();
   return QApplication::exec();

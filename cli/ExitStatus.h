@@ -6,12 +6,13 @@
 enum class ExitStatus : int {
   Burned = 0,
   SomeNotBurned = 1,  // several ports: at least one run did not end in Burned
-  Usage = 2,          // a bad command line, or a log file that cannot be written
+  Usage = 2,          // a bad command line, or a --log name that is not a regular file
   Warning = 3,        // the Pod burned, with a warning (Extra Commands)
   ProgramError = 4,   // an error found by the program (Address Error, Abort, ...)
   PodError = 5,       // an error reported by the Pod
   NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
   PortNotOpened = 7,
+  LogNotWritten = 8,  // the --log file could not be opened (nothing sent) or written whole
 };
 
 // The status of a run that reached its outcome.

@@ -1,6 +1,6 @@
 #include "ParallelRun.h"
 
-#include "InterruptSignal.h"
+#include "StopSignal.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -27,7 +27,7 @@ ParallelRun::ParallelRun(const QString& program, const QList<quint8>& ports, con
     if (!logFile.isEmpty()) childArguments << QStringLiteral("--log") << LogFor(logFile, port);
     child->process.setProgram(program);
     child->process.setArguments(childArguments + options + QStringList{QStringLiteral("--"), file});
-    child->process.setChildProcessModifier(&InterruptSignal::IgnoreInterrupt);
+    child->process.setChildProcessModifier(&StopSignal::IgnoreInterrupt);
     m_children.push_back(std::move(child));
   }
 }

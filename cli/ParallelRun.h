@@ -26,7 +26,8 @@ class ParallelRun : public QObject {
 
   // Starts every child and returns when all have ended, in the order of the ports.
   QList<RunResult> Run();
-  // Passes an interrupt on: every child aborts at its next record, as Abort Programming does.
+  // Passes a stop request on: every child aborts at the next step it can, as Abort Programming
+  // does.
   void Abort();
 
   // The log of one port: "traffic.log" for COM5 is "traffic-COM5.log".

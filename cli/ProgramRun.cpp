@@ -44,18 +44,40 @@ RunResult ProgramRun::Run() {
     return result;
   }
   m_com.SetBaud(m_options.Baud);
+  if (!OpenLog(result)) return result;
   Upload(result);
   // The closing ESC is still queued; it leaves while events run.
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   m_com.Close();
   m_progress.Finish();
   result.BytesSent = m_log.BytesSent();
-  if (!m_options.LogFile.isEmpty()) {
-    QString error;
-    if (!m_log.Write(m_options.LogFile, error))
-      std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(error));
-  }
+  WriteLog(result);
   return result;
+}
+
+void ProgramRun::Abort(const QString& signalName) {
+  if (m_uploader.AbortRequested) return;
+  m_uploader.AbortRequested = true;
+  m_progress.Note(
+      QStringLiteral("kestrel-cli: %1: %2").arg(signalName, FirmwareUploader::AbortNote()));
+}
+
+bool ProgramRun::OpenLog(RunResult& result) {
+  QString error;
+  if (m_options.LogFile.isEmpty() || m_logFile.Open(m_options.LogFile, error)) return true;
+  m_com.Close();
+  result.Status = ExitStatus::LogNotWritten;
+  result.Caption = QLatin1String(kErrorReport);
+  result.Text = TrimmedOfControls(error);
+  return false;
+}
+
+void ProgramRun::WriteLog(RunResult& result) {
+  QString error;
+  if (m_options.LogFile.isEmpty() || m_logFile.Write(m_log.Text(), error)) return;
+  // The outcome stands; the status says that its log is missing or cut short.
+  std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
+  result.Status = ExitStatus::LogNotWritten;
 }
 
 void ProgramRun::Upload(RunResult& result) {

@@ -3,6 +3,7 @@
 #include "CommandLineView.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
+#include "LogFile.h"
 #include "RunResult.h"
 #include "SerialLink.h"
 #include "TrafficLog.h"
@@ -27,16 +28,21 @@ class ProgramRun {
   ProgramRun(const ProgramOptions& options, Progress& progress);
 
   RunResult Run();
-  // As Abort Programming does: the run stops at the start of its next record.
-  void Abort() { m_uploader.AbortRequested = true; }
+  // As Abort Programming does: the run stops at the next step it can. signalName says what
+  // asked for it, in the note printed once.
+  void Abort(const QString& signalName);
 
  private:
   void Upload(RunResult& result);
+  // The log is opened only once the port is: a port that fails leaves an old log alone.
+  bool OpenLog(RunResult& result);
+  void WriteLog(RunResult& result);
 
   ProgramOptions m_options;
   Progress& m_progress;
   SerialLink m_com;
   TrafficLog m_log;
+  LogFile m_logFile;
   Console m_console;
   CommandLineView m_view;
   FirmwareUploader m_uploader;

@@ -6,8 +6,14 @@
 
 QString RunResult::OutcomeName() const {
   if (Outcome) return OutcomeTag(Outcome->Kind, Outcome->Code);
-  return Status == ExitStatus::PortNotOpened ? QStringLiteral("PortNotOpened")
-                                             : QStringLiteral("NoOutcome");
+  switch (Status) {
+    case ExitStatus::PortNotOpened:
+      return QStringLiteral("PortNotOpened");
+    case ExitStatus::LogNotWritten:
+      return QStringLiteral("LogNotWritten");
+    default:
+      return QStringLiteral("NoOutcome");
+  }
 }
 
 QJsonObject RunResult::ToJson() const {

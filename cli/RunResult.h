@@ -26,7 +26,7 @@ struct RunResult {
   double Seconds = 0;
   qint64 BytesSent = 0;
 
-  // The outcome's tag, or "PortNotOpened" or "NoOutcome".
+  // The outcome's tag, or "PortNotOpened", "LogNotWritten" or "NoOutcome".
   QString OutcomeName() const;
 
   // {"file", "port", "status", "outcome" (tag or null), "kind", "code" (null without an

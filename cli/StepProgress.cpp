@@ -11,3 +11,8 @@ void StepProgress::Step(const char* name, int percent, int& printed) {
   }
   std::fflush(m_out);
 }
+
+void StepProgress::Note(const QString& line) {
+  std::fprintf(m_out, "%s\n", qPrintable(line));
+  std::fflush(m_out);
+}

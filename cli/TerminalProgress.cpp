@@ -40,3 +40,12 @@ void TerminalProgress::Finish() {
   if (m_drawn) std::fputc('\n', m_out);
   m_drawn = false;
 }
+
+void TerminalProgress::Note(const QString& line) {
+  // On a line of its own above the bars, which are drawn again below it.
+  const bool drawn = m_drawn;
+  Finish();
+  std::fprintf(m_out, "%s\n", qPrintable(line));
+  if (drawn) Draw();
+  std::fflush(m_out);
+}

@@ -12,6 +12,7 @@ class TerminalProgress : public Progress {
   void Upload(int percent) override;
   void Burn(int percent) override;
   void Finish() override;
+  void Note(const QString& line) override;
 
  private:
   void Draw();

@@ -1,7 +1,5 @@
 #include "TrafficLog.h"
 
-#include <QSaveFile>
-
 #include <algorithm>
 
 namespace {
@@ -50,23 +48,19 @@ void TrafficLog::Lines::AppendToLastLine(const QByteArray& text) {
   lines.last() += text;
 }
 
-bool TrafficLog::Write(const QString& path, QString& error) const {
+QByteArray TrafficLog::Text() const {
   QByteArrayList sent, received;
   for (const QByteArray& line : m_sent.lines) sent << Visible(line);
   for (const QByteArray& line : m_received.lines) received << Visible(line);
   qsizetype width = 0;
   for (const QByteArray& line : sent) width = std::max(width, line.size());
 
-  QSaveFile file(path);
-  if (file.open(QIODevice::WriteOnly)) {
-    const qsizetype count = std::max(sent.size(), received.size());
-    for (qsizetype i = 0; i < count; ++i) {
-      const QByteArray left = i < sent.size() ? sent[i] : QByteArray();
-      const QByteArray right = i < received.size() ? received[i] : QByteArray();
-      file.write(left.leftJustified(width) + " | " + right + '\n');
-    }
-    if (file.commit()) return true;
+  QByteArray text;
+  const qsizetype count = std::max(sent.size(), received.size());
+  for (qsizetype i = 0; i < count; ++i) {
+    const QByteArray left = i < sent.size() ? sent[i] : QByteArray();
+    const QByteArray right = i < received.size() ? received[i] : QByteArray();
+    text += left.leftJustified(width) + " | " + right + '\n';
   }
-  error = QStringLiteral("Cannot write the log \"%1\": %2").arg(path, file.errorString());
-  return false;
+  return text;
 }

@@ -2,8 +2,8 @@
 
 #include "LineLog.h"
 
+#include <QByteArray>
 #include <QByteArrayList>
-#include <QString>
 
 // The Sent and Received logs of a run, kept as the window's details area keeps them, and the
 // number of bytes the run sent, read from its echo.
@@ -14,9 +14,8 @@ class TrafficLog {
   qint64 BytesSent() const { return m_sent.bytes; }
 
   // Both logs side by side, one line pair per line: Sent, padded, " | ", Received. Control
-  // characters are written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>. False with error when
-  // the file cannot be written.
-  bool Write(const QString& path, QString& error) const;
+  // characters are written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>.
+  QByteArray Text() const;
 
  private:
   struct Lines : LineLog {

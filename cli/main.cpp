@@ -4,17 +4,17 @@
 #include "CliCommandLine.h"
 #include "ExitStatus.h"
 #include "FileCheck.h"
-#include "InterruptSignal.h"
+#include "LogFile.h"
 #include "ParallelRun.h"
 #include "ProgramRun.h"
 #include "StepProgress.h"
+#include "StopSignal.h"
 #include "SummaryTable.h"
 #include "Terminal.h"
 #include "TerminalProgress.h"
 #include "TrimmedOfControls.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -53,8 +53,8 @@ int ProgramOne(const CliCommandLine& line) {
   ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile,
                   line.Json || !line.LogFile.isEmpty()},
                  *progress);
-  InterruptSignal interrupt;
-  QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&run] { run.Abort(); });
+  StopSignal stop;
+  QObject::connect(&stop, &StopSignal::Requested, [&run](const QString& name) { run.Abort(name); });
   const RunResult result = run.Run();
   if (line.Json)
     WriteJson(result);
@@ -66,8 +66,8 @@ int ProgramOne(const CliCommandLine& line) {
 int ProgramSeveral(const CliCommandLine& line) {
   ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File,
                        {QStringLiteral("--baud"), QString::number(line.Baud)}, line.LogFile);
-  InterruptSignal interrupt;
-  QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&parallel] { parallel.Abort(); });
+  StopSignal stop;
+  QObject::connect(&stop, &StopSignal::Requested, [&parallel] { parallel.Abort(); });
   const QList<RunResult> results = parallel.Run();
   bool allBurned = true;
   for (const RunResult& result : results) {
@@ -78,8 +78,8 @@ int ProgramSeveral(const CliCommandLine& line) {
   return int(allBurned ? ExitStatus::Burned : ExitStatus::SomeNotBurned);
 }
 
-// The log is made before any port is touched, so that a name it cannot take is a usage error.
-bool LogWritable(const CliCommandLine& line, QString& error) {
+// A --log name that can never take a log is a usage error before any port is touched.
+bool LogAccepted(const CliCommandLine& line, QString& error) {
   if (line.LogFile.isEmpty()) return true;
   QList<QString> names{line.LogFile};
   if (line.Ports.size() > 1) {
@@ -87,9 +87,9 @@ bool LogWritable(const CliCommandLine& line, QString& error) {
     for (const quint8 port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
   }
   for (const QString& name : names) {
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-      error = QStringLiteral("--log: cannot write \"%1\": %2").arg(name, file.errorString());
+    error = LogFile::Refusal(name);
+    if (!error.isEmpty()) {
+      error = QStringLiteral("--log: ") + error;
       return false;
     }
   }
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
   CliCommandLine line;
   QString error;
   if (!CliCommandLine::Read(QCoreApplication::arguments(), line, error) ||
-      !LogWritable(line, error)) {
+      !LogAccepted(line, error)) {
     Write(stderr, QStringLiteral("kestrel-cli: %1\nTry 'kestrel-cli --help'.\n").arg(error));
     return int(ExitStatus::Usage);
   }

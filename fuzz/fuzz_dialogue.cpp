@@ -99,7 +99,7 @@ struct PumpNote {
 // the places where a check follows a send. It stops where the file makes the run stop: a field
 // that does not convert, a missing line, a bad final line, or the burn command.
 struct Expected {
-  enum Kind { RecordStart, Header, DataByte, RecordEnd, LineSent, EndSent };
+  enum Kind { Header, DataByte, RecordEnd, LineSent, EndSent };
   struct Point {
     qsizetype offset;
     Kind kind;
@@ -141,7 +141,6 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
   };
   for (qsizetype i = 0; i < file.Count(); ++i) {
     const QByteArrayView line = file.Line(i);
-    mark(Expected::RecordStart);
     const std::optional<quint8> count = Byte(line, 2);
     const std::optional<quint8> type = Byte(line, 8);
     if (!count || !type) return e;
@@ -184,7 +183,6 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     e.wire += Hex2(*checksum) + '\r';
     mark(Expected::RecordEnd);
   }
-  mark(Expected::RecordStart);  // an abort is seen before the missing line is asked for
   return e;
 }
 
@@ -219,9 +217,9 @@ bool RecordsFit(const QByteArray& records, const Expected& e,
     return e.wire.startsWith(records);
   }
   const auto [kind, code] = *outcome;
-  const int escapes = (kind == 0 && code == 0)                                ? 0
-                      : (kind == 1 && (code == 6 || code == 7 || code == 10)) ? 2
-                                                                              : 1;
+  const int escapes = (kind == 0 && code == 0)                  ? 0
+                      : (kind == 1 && (code == 6 || code == 7)) ? 2
+                                                                : 1;
   std::optional<QByteArray> sent = tail(escapes);
   if (kind == 1 && code == 9 && e.reachesBurn && records == e.wire + kEsc + kEsc) return true;
   if (!sent || !e.wire.startsWith(*sent)) return false;
@@ -250,11 +248,37 @@ bool RecordsFit(const QByteArray& records, const Expected& e,
       return whole && e.reachesBurn;
     case 9:
       return e.At(end, {Expected::EndSent, Expected::DataByte});
-    case 10:
-      return e.At(end, {Expected::RecordStart});
     default:
       return false;
   }
+}
+
+// A press of Abort Programming ends the wait it comes in, anywhere before the end record: the
+// wire stops where the run waited, and the abort's ESC and the report's follow.
+bool AbortFits(const QByteArray& wire, const FirmwareFile& file) {
+  if (!wire.endsWith(kEsc + kEsc)) return false;
+  const QByteArray sent = wire.chopped(2);
+  // The handshake waits after "|", the ESC, the second "|", the CR, "PROGRAM=" CR and the last "|".
+  for (const qsizetype end : {1, 2, 3, 4, 13, 14})
+    if (sent == kHandshakes[0].left(end)) return true;
+  for (const QByteArray& form : kHandshakes) {
+    if (!sent.startsWith(form)) continue;
+    QByteArray rest = sent.mid(form.size());
+    int versions = 0;
+    while (versions < 5 && rest.startsWith('V')) {
+      rest.remove(0, 1);
+      ++versions;
+    }
+    if (versions == 0) continue;
+    if (rest.isEmpty()) return true;
+    for (const bool byteMode : {true, false}) {
+      const Expected e = Expect(file, byteMode);
+      if (e.wire.startsWith(rest) && e.At(rest.size(), {Expected::Header, Expected::DataByte,
+                                                        Expected::RecordEnd, Expected::LineSent}))
+        return true;
+    }
+  }
+  return false;
 }
 
 bool WireFits(const QByteArray& wire, const std::optional<FirmwareFile>& file,
@@ -263,6 +287,7 @@ bool WireFits(const QByteArray& wire, const std::optional<FirmwareFile>& file,
   // No record lines: the run ends before it takes the details setting, so its ESC is not echoed.
   if (outcome == std::pair(1, 0)) return wire.isEmpty() && file && file->Count() == 0;
   if (!file) return wire.isEmpty();  // the file could not be read: nothing is sent
+  if (outcome == std::pair(1, 10)) return AbortFits(wire, *file);
   QByteArray rest = wire;
   bool handshake = false;
   for (const QByteArray& form : kHandshakes) {

@@ -3,26 +3,16 @@
 #include "PodCommandLine.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
+#include "StopSignal.h"
 #include "Transcript.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 
-#include <sys/socket.h>
-#include <unistd.h>
-#include <csignal>
 #include <cstdio>
 
 namespace {
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-  const char byte = 1;
-  (void)!::write(g_signalPipe[1], &byte, 1);
-}
 
 void Print(const QString& line) {
   std::fputs(line.toLocal8Bit().constData(), stdout);
@@ -88,25 +78,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
 
-  // SIGINT and SIGTERM end the event loop through a socket pair, so that the link is removed.
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-    PrintError(QStringLiteral("socketpair failed"));
-    return 1;
-  }
-  QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-  QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-    char byte;
-    (void)!::read(g_signalPipe[0], &byte, 1);
-    QCoreApplication::quit();
-  });
-  struct sigaction action {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
-  ::sigaction(SIGHUP, &action, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);  // a reader of the traffic may go away
+  // SIGINT, SIGTERM and SIGHUP end the event loop, so that the link is removed.
+  StopSignal stop;
+  QObject::connect(&stop, &StopSignal::Requested, &app, &QCoreApplication::quit);
+  StopSignal::IgnoreBrokenPipe();
 
   PseudoTerminal pty(port, parser.value(dirOption));
   if (!pty.IsValid() || !pty.ErrorText().isEmpty()) {

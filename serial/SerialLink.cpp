@@ -102,6 +102,8 @@ void SerialLink::Close() {
   } catch (const std::bad_alloc&) {
     m_reads.TakeAll();
   }
+  // What is still queued (a run's closing ESC) goes out before the port does.
+  m_port->flush();
   ClosePort();
   m_port.reset();
 }

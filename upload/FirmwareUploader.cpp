@@ -31,9 +31,14 @@ class RawSinkAttachment {
 FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
     : m_com(com), m_console(console), m_view(view) {}
 
+QString FirmwareUploader::AbortNote() {
+  return QStringLiteral(
+      "Aborting: the run stops at the next step it can (a burn under way runs to its end).");
+}
+
 void FirmwareUploader::UploadFirmware(const QString& fileName, const std::function<void()>& pump) {
-  // A press that this run did not see (during its checksum wait, its burn or its report) is
-  // dropped with it: it must not stop the next run minutes later.
+  // A press that this run could not act on (during its checksum wait, its burn or its report)
+  // is dropped with it: it must not stop the next run minutes later.
   const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });
   UploadRun run;
   run.FileName = fileName;

@@ -9,7 +9,8 @@ class SerialLink;
 class UploadView;
 
 // Runs whole programming runs over the one link. A press of Abort Programming is noted here for
-// the run in progress, which sees it at its next record start; one it never sees ends with it.
+// the run in progress, which stops at the next step it can: at once while the Pod can still
+// leave program mode, at its end once the end record has gone out. The press ends with the run.
 class FirmwareUploader {
  public:
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
@@ -19,6 +20,8 @@ class FirmwareUploader {
   void UploadFirmware(const QString& fileName, const std::function<void()>& pump);
 
   bool AbortRequested = false;
+  // What a caller shows, once, when it has set AbortRequested.
+  static QString AbortNote();
 
  private:
   SerialLink& m_com;

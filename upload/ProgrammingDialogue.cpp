@@ -8,6 +8,8 @@
 #include "UploadRun.h"
 #include "VisibleBytes.h"
 
+#include <QScopeGuard>
+
 namespace {
 
 // The burn bar's end, reached at "DONE" however many dots came.
@@ -44,15 +46,21 @@ bool ProgrammingDialogue::ReplyIsPrompt() const {
 }
 
 void ProgrammingDialogue::Run() {
+  m_engine.HeedAbort(&m_abortRequested);
+  const auto heedNoMore = qScopeGuard([this] { m_engine.HeedAbort(nullptr); });
+  try {
+    Exchange();
+  } catch (const AbortHeeded&) {
+    Escape();
+    m_abortRequested = false;
+    Fail(Outcome::Aborted);
+  }
+}
+
+void ProgrammingDialogue::Exchange() {
   if (!Handshake() || !VersionQuery()) return;
   m_run.Reply.clear();
   for (;;) {
-    if (m_abortRequested) {
-      Escape();
-      m_abortRequested = false;
-      Fail(Outcome::Aborted);
-      return;
-    }
     const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
     m_run.ByteCount = static_cast<quint16>(HexToInt(RecordField(line, 2, 2)));
     const quint8 type = static_cast<quint8>(HexToInt(RecordField(line, 8, 2)));
@@ -160,6 +168,8 @@ bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
 
 void ProgrammingDialogue::EndRecord(QByteArrayView line) {
   if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
+  // Once the end record is out the Pod checks and burns: an ESC would not undo that.
+  m_engine.HeedAbort(nullptr);
   m_engine.SendChunk(line);
   m_engine.WaitForLength(PodInterface::ChecksumAnswerLength, PodInterface::ChecksumLimit);
   const QByteArray& reply = m_run.Reply;

@@ -9,7 +9,9 @@ class UploadEngine;
 struct UploadRun;
 
 // The exchange with the Pod from program mode to the end of the burn. Run returns once the
-// run's outcome is fixed; a field that does not convert or a missing record line throws.
+// run's outcome is fixed; a field that does not convert or a missing record line throws. A press
+// of Abort Programming ends the run in the wait where it is noticed, up to the end record: from
+// there on the Pod is past stopping, and the press waits for the run's end.
 class ProgrammingDialogue {
  public:
   ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested);
@@ -17,6 +19,7 @@ class ProgrammingDialogue {
   void Run();
 
  private:
+  void Exchange();
   bool Handshake();
   bool VersionQuery();
   bool JudgeVersion();

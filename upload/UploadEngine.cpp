@@ -63,6 +63,10 @@ void UploadEngine::Wait(quint32 limit, Condition done) {
     const quint32 elapsed = TickCounter::ElapsedSince(m_run.WaitStart);
     m_wake.start(done() || elapsed > limit ? 0 : static_cast<int>(limit - elapsed + 1));
     m_run.Pump();
+    if (m_abortRequested && *m_abortRequested) {
+      m_wake.stop();
+      throw AbortHeeded();
+    }
     if (done()) break;
     // Nothing more can come on a line that has died: the wait is over now, not at its limit.
     if (LineLost()) break;

@@ -9,6 +9,9 @@ class SerialLink;
 class UploadView;
 struct UploadRun;
 
+// Thrown by a wait that a press of Abort Programming ended (UploadEngine::HeedAbort).
+struct AbortHeeded {};
+
 // The sends, progress counters, timed waits and reply checks that a programming run is
 // written in. Every wait calls the run's Pump before each test of its condition; a timer
 // wakes Pump in time for the limit, so a Pump that blocks for events never oversleeps.
@@ -32,6 +35,10 @@ class UploadEngine {
   void WaitWhileAwaiting(quint32 limit);
   void Pause(quint32 limit);
 
+  // From now on a wait whose Pump leaves *abortRequested set ends at once by throwing
+  // AbortHeeded; nullptr lets every wait run its course again.
+  void HeedAbort(const bool* abortRequested) { m_abortRequested = abortRequested; }
+
  private:
   template <typename Condition>
   void Wait(quint32 limit, Condition done);
@@ -44,4 +51,5 @@ class UploadEngine {
   Console& m_console;
   UploadView& m_view;
   QTimer m_wake;
+  const bool* m_abortRequested = nullptr;
 };

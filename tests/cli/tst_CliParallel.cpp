@@ -1,4 +1,4 @@
-// kestrel-cli program on several ports at once: a child per port, the summary, Ctrl-C.
+// kestrel-cli program on several ports at once: a child per port, the summary, stop signals.
 
 #include "CliBench.h"
 
@@ -95,9 +95,17 @@ class CliParallelTest : public QObject {
     QVERIFY(log.readAll().contains(kEnd));
   }
 
-  // Ctrl-C while every Pod is receiving records: each run stops at its next record with its
-  // ESC, the one after the message follows, and the summary still prints.
-  void interruptAbortsEveryRun() {
+  // Ctrl-C, SIGTERM or SIGHUP to the parent while every Pod is receiving records: the parent
+  // passes it on, each run stops at once with its ESC, the one after the message follows, and
+  // the summary still prints.
+  void stopSignalAbortsEveryRun_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+  }
+  void stopSignalAbortsEveryRun() {
+    QFETCH(int, signal);
     CliBench bench;
     for (const int port : {5, 6, 7}) bench.AddPod(port, QuickPod());
     const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kData, kEnd});
@@ -108,7 +116,7 @@ class CliParallelTest : public QObject {
           for (const int port : {5, 6, 7})
             if (!bench.Pod(port).Received().contains(kData)) return;
           sent = true;
-          ::kill(pid_t(process.processId()), SIGINT);
+          ::kill(pid_t(process.processId()), signal);
         });
     QVERIFY(sent);
     QCOMPARE(result.status, 1);

@@ -210,9 +210,9 @@ class CliProgramTest : public QObject {
     QVERIFY(com5.Received().contains(kEnd + "/0000\r"));
   }
 
-  // Ctrl-C during the records: the run stops at its next record as Abort Programming does,
+  // Ctrl-C during the records: the run stops at once as Abort Programming does,
   // with the ESC then and the one after the message.
-  void interruptAbortsAtTheNextRecord() {
+  void interruptAbortsAtOnce() {
     CliBench bench;
     PodSimulator& com5 = bench.AddPod(5, QuickPod());
     const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kEnd});

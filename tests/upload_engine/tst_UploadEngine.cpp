@@ -147,6 +147,45 @@ class UploadEngineTest : public QObject {
     QCOMPARE(ReadFromMaster(*pty), QByteArray("|\r"));
   }
 
+  // A wait that heeds the abort flag ends at the Pump that set it, whatever its form; one that
+  // no longer heeds it runs to its limit.
+  void heededAbortEndsTheWaitAtOnce_data() {
+    QTest::addColumn<int>("form");
+    QTest::newRow("WaitForReply") << 0;
+    QTest::newRow("WaitForLength") << 1;
+    QTest::newRow("WaitWhileAwaiting") << 2;
+    QTest::newRow("Pause") << 3;
+  }
+  void heededAbortEndsTheWaitAtOnce() {
+    QFETCH(int, form);
+    bool abortRequested = false;
+    const std::function<void()> pump = run.Pump;
+    run.Pump = [&] {
+      pump();
+      if (pumps == 3) abortRequested = true;
+    };
+    console->AwaitingReply = true;
+    const auto wait = [&] {
+      switch (form) {
+        case 0:
+          return engine->WaitForReply(10000);
+        case 1:
+          return engine->WaitForLength(5, 10000);
+        case 2:
+          return engine->WaitWhileAwaiting(10000);
+        default:
+          return engine->Pause(10000);
+      }
+    };
+    engine->HeedAbort(&abortRequested);
+    QVERIFY_THROWS_EXCEPTION(AbortHeeded, wait());
+    QCOMPARE(pumps, 3);
+    engine->HeedAbort(nullptr);
+    pumps = 0;
+    wait();
+    QVERIFY(LastedAbout(10000));
+  }
+
   void checkByteEcho_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("accepted");

@@ -531,7 +531,7 @@ class ProgrammingTest : public QObject {
     CheckRestored();
   }
 
-  void abortDuringTheVersionQueryStopsAtTheFirstRecord() {
+  void abortDuringTheVersionQueryStopsAtOnce() {
     Connect(WriteFile(kFile));
     window->click("BtnDetails");
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {

@@ -144,6 +144,14 @@ QList<ComFolder::Port> ComFolder::Ports() const {
   return ports;
 }
 
+bool ComFolder::IsPlaceholder(const QString& device) {
+  static const QRegularExpression name(QStringLiteral("^/dev/ttyS[0-9]+$"));
+  if (!name.match(device).hasMatch()) return false;
+  const auto ports = QSerialPortInfo::availablePorts();
+  return std::none_of(ports.begin(), ports.end(),
+                      [&](const QSerialPortInfo& port) { return port.systemLocation() == device; });
+}
+
 ComFolder::Facts ComFolder::FactsOf(const QString& device) {
   const QSerialPortInfo info(device);
   if (info.isNull()) return {};

@@ -64,6 +64,8 @@ class ComFolder {
   // Every COM number known, in order: the links, and the real /dev/ttyS ports no link hides.
   QList<Port> Ports() const;
 
+  // A /dev/ttyS node of a port this machine does not have (the kernel makes them in advance).
+  static bool IsPlaceholder(const QString& device);
   // Maker, product and serial number of a device, as far as the system says.
   static Facts FactsOf(const QString& device);
   // "FTDI FT232R USB UART (A10K3ZQ)", or the by-id name where the system says nothing.

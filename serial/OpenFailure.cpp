@@ -23,6 +23,13 @@ QString OpenFailure::Missing(const QString& port, const QString& named,
   return what + QLatin1Char(' ') + AdaptersHere(adapters);
 }
 
+QString OpenFailure::NoPort(const QString& port, const QString& device,
+                            const QList<ComFolder::Adapter>& adapters) {
+  const QString what = port == device ? device : QStringLiteral("%1 names %2").arg(port, device);
+  return QStringLiteral("%1, which is no serial port on this machine. %2")
+      .arg(what, AdaptersHere(adapters));
+}
+
 QString OpenFailure::PermissionDenied(const QString& port, const QString& device) {
   const QString group = QFileInfo(device).group();
   const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);

@@ -14,6 +14,10 @@ namespace OpenFailure {
 QString Missing(const QString& port, const QString& named,
                 const QList<ComFolder::Adapter>& adapters);
 
+// "COM5 names /dev/ttyS4, which is no serial port on this machine." with the adapters.
+QString NoPort(const QString& port, const QString& device,
+               const QList<ComFolder::Adapter>& adapters);
+
 // The device refused this user: who may open it, and how to become one of them.
 QString PermissionDenied(const QString& port, const QString& device);
 

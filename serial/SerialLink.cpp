@@ -86,7 +86,9 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    m_lastError = OpenError(*port, given, name, device);
+    m_lastError = port->error() != QSerialPort::PermissionError && ComFolder::IsPlaceholder(device)
+                      ? OpenFailure::NoPort(given, device, com.Adapters())
+                      : OpenError(*port, given, name, device);
     return false;
   }
   if (!DeviceExclusion::Take(port->handle())) {

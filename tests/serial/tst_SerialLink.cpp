@@ -206,10 +206,10 @@ class SerialLinkTest : public QObject {
     const QString adapter = " Adapters here: COM3 usb-Kestrel_Bench_A1-if00 on {device}.";
     const QString none = " No USB serial adapter is plugged in.";
     QTest::newRow("COM0") << "0" << false << "COM0 names no device." + none;
-    QTest::newRow("no link") << "7" << false
-                             << "COM7 names /dev/ttyS6, which does not exist." + none;
+    QTest::newRow("no link") << "200" << false
+                             << "COM200 names /dev/ttyS199, which does not exist." + none;
     QTest::newRow("no link, an adapter here")
-        << "7" << true << "COM7 names /dev/ttyS6, which does not exist." + adapter;
+        << "200" << true << "COM200 names /dev/ttyS199, which does not exist." + adapter;
     QTest::newRow("unplugged") << "8" << true
                                << "COM8 names {by-id}/usb-gone, which does not exist." + adapter;
     QTest::newRow("a device path")
@@ -232,6 +232,15 @@ class SerialLinkTest : public QObject {
     if (plugged) expected.replace("{device}", plugged->SlavePath());
     QCOMPARE(com->LastError(), expected);
     QFile::remove(pty->ComDir() + "/COM3");
+  }
+
+  // The kernel makes /dev/ttyS nodes for ports a machine may not have; such a node fails to open.
+  void placeholderPortIsNoPort() {
+    QVERIFY(ComFolder::IsPlaceholder("/dev/ttyS199"));
+    QVERIFY(!ComFolder::IsPlaceholder(pty->SlavePath()));
+    QCOMPARE(OpenFailure::NoPort("COM5", "/dev/ttyS4", {}),
+             QString("COM5 names /dev/ttyS4, which is no serial port on this machine. No USB "
+                     "serial adapter is plugged in."));
   }
 
   // The device refuses this user: the text names the group that may open it.

@@ -57,7 +57,9 @@ RunResult ProgramRun::Run() {
   result.BytesSent = m_log.BytesSent();
   if (!m_options.LogFile.isEmpty()) {
     QString error;
-    if (!m_log.Write(m_options.LogFile, error))
+    const QString heading = QStringLiteral("Port %1 (given as \"%2\") on %3")
+                                .arg(m_options.Port.Label(), m_options.Port.Given, result.Device);
+    if (!m_log.Write(m_options.LogFile, heading, error))
       std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(error));
   }
   return result;

@@ -50,7 +50,7 @@ void TrafficLog::Lines::AppendToLastLine(const QByteArray& text) {
   lines.last() += text;
 }
 
-bool TrafficLog::Write(const QString& path, QString& error) const {
+bool TrafficLog::Write(const QString& path, const QString& heading, QString& error) const {
   QByteArrayList sent, received;
   for (const QByteArray& line : m_sent.lines) sent << Visible(line);
   for (const QByteArray& line : m_received.lines) received << Visible(line);
@@ -59,6 +59,7 @@ bool TrafficLog::Write(const QString& path, QString& error) const {
 
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly)) {
+    file.write(heading.toUtf8() + '\n');
     const qsizetype count = std::max(sent.size(), received.size());
     for (qsizetype i = 0; i < count; ++i) {
       const QByteArray left = i < sent.size() ? sent[i] : QByteArray();

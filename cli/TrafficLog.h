@@ -13,10 +13,10 @@ class TrafficLog {
   LineLog& Received() { return m_received; }
   qint64 BytesSent() const { return m_sent.bytes; }
 
-  // Both logs side by side, one line pair per line: Sent, padded, " | ", Received. Control
-  // characters are written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>. False with error when
-  // the file cannot be written.
-  bool Write(const QString& path, QString& error) const;
+  // The heading line (which port, which device), then both logs side by side, one line pair
+  // per line: Sent, padded, " | ", Received. Control characters are written as <CR>, <LF>,
+  // <ESC>, <NUL>, <TAB> or <hh>. False with error when the file cannot be written.
+  bool Write(const QString& path, const QString& heading, QString& error) const;
 
  private:
   struct Lines : LineLog {

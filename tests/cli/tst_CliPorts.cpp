@@ -9,8 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +172,29 @@ class CliPortsTest : public QObject {
     QCOMPARE(result.status, 7);
     QCOMPARE(QString::fromLocal8Bit(result.err),
              "Can't Connect\nFailed to connect: " + text + '\n');
+  }
+
+  // A device this user may not open: the text names the group that may. Run as a user other
+  // than root (root opens any device), where the machine lets the test change user.
+  void permissionDeniedNamesTheGroup() {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+      QSKIP("needs root and setpriv to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QByteArray device = bench.Device(5).toLocal8Bit();
+    QCOMPARE(::chmod(device.constData(), 0660), 0);
+    const QString group = QFileInfo(bench.Device(5)).group();
+    QProcess process;
+    process.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", KESTREL_CLI_PATH,
+                            "program", "--port", bench.Device(5), "a.hex"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 7);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             QString("Can't Connect\nFailed to connect: %1: permission denied. Only members of "
+                     "the group %2 may open it: join it once (sudo adduser $USER %2), then log "
+                     "out and in again.\n")
+                 .arg(bench.Device(5), group));
   }
 
   void portsTakesNoFile() {

@@ -1,6 +1,8 @@
 #include "MainForm.h"
 
 #include "Anchors.h"
+#include "ComFolder.h"
+#include "ConnectFailure.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
 #include "GuidanceText.h"
@@ -105,6 +107,8 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
 MainForm::~MainForm() = default;
 
 void MainForm::FormCreate() {
+  // Adapters plugged in before the window starts have their numbers before anyone asks.
+  ComFolder().NumberAdapters();
   m_com = std::make_unique<SerialLink>();
   m_sentLog = std::make_unique<MemoLog>(*ui->SentMemo);
   m_receivedLog = std::make_unique<MemoLog>(*ui->ReceivedMemo);
@@ -241,8 +245,8 @@ void MainForm::ConnectButtonClick() {
 }
 
 void MainForm::ShowConnectFailure(const QString& reason) {
-  PlainTextBox box(QMessageBox::Warning, QStringLiteral("Can't Connect"),
-                   TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason), this);
+  const ConnectFailure failure = ConnectFailure::Of(reason);
+  PlainTextBox box(QMessageBox::Warning, failure.Caption, failure.Text, this);
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   Exec(box);

@@ -13,8 +13,9 @@ namespace {
 void Configure(QCommandLineParser& parser) {
   parser.setApplicationDescription(QStringLiteral(
       "Uploads Intel HEX firmware to a Pod over an RS-485 serial line and has the Pod burn it;\n"
-      "a small debug console beside it. Port n is the device $KESTREL_COM_DIR/COM<n> when\n"
-      "KESTREL_COM_DIR is set, otherwise /dev/ttyS<n-1>."));
+      "a small debug console beside it. Port n is the link COM<n> in the COM folder\n"
+      "($KESTREL_COM_DIR when set, otherwise ~/.config/kestrel/com), otherwise /dev/ttyS<n-1>.\n"
+      "Every USB serial adapter gets a number there; kestrel-cli ports lists them."));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addPositionalArgument(QStringLiteral("file"),

@@ -6,11 +6,13 @@
 
 namespace {
 
-const QCommandLineOption kPort(QStringLiteral("port"),
-                               QStringLiteral("COM port number n (0-255) to program; repeat it, "
-                                              "or give a list (5,6,7), to program several Pods "
-                                              "at once, one process per port."),
-                               QStringLiteral("n"));
+const QCommandLineOption kPort(
+    QStringLiteral("port"),
+    QStringLiteral("Port to program: a COM number (5, COM5, com5; 0-255) "
+                   "or a device path (/dev/ttyUSB0); repeat it, or "
+                   "give a list (5,6,7), to program several Pods at "
+                   "once, one process per port."),
+    QStringLiteral("port"));
 const QCommandLineOption kBaud(QStringLiteral("baud"),
                                QStringLiteral("Baud rate of the line (default 9600)."),
                                QStringLiteral("rate"));
@@ -21,7 +23,8 @@ const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("file"));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("Print one JSON object per run instead of the "
-                                              "outcome text and the summary."));
+                                              "outcome text and the summary; with ports, the "
+                                              "list as one JSON array."));
 
 constexpr char kDescription[] =
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
@@ -29,14 +32,24 @@ constexpr char kDescription[] =
     "\n"
     "  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
     "  kestrel-cli check FILE\n"
+    "  kestrel-cli ports [--json]\n"
     "\n"
-    "Port n is the device $KESTREL_COM_DIR/COM<n> when KESTREL_COM_DIR is set, otherwise\n"
-    "/dev/ttyS<n-1>. Progress goes to standard error: two bars on a terminal, otherwise a line\n"
-    "for every 10 %. The outcome's caption and text go to standard output. Ctrl+C, SIGTERM and\n"
-    "SIGHUP abort every run at the next step it can, as Abort Programming does: at once up to\n"
-    "the end record, after the burn once the end record is out. A second Ctrl+C ends at once and\n"
-    "leaves the Pod as it is, possibly in program mode. --log writes a regular file only, once\n"
-    "the port is open.\n"
+    "Port n is the link COM<n> in the COM folder ($KESTREL_COM_DIR when set, otherwise
+"
+    "~/.config/kestrel/com), otherwise /dev/ttyS<n-1>. Every USB serial adapter gets a number
+"
+    "there, kept across replugs; ports lists every number with its device. Progress goes to
+"
+    "standard error: two bars on a terminal, otherwise a line for every 10 %. The outcome's
+"
+    "caption and text go to standard output. Ctrl+C, SIGTERM and SIGHUP abort every run at the
+"
+    "next step it can, as Abort Programming does: at once up to the end record, after the burn
+"
+    "once the end record is out. A second Ctrl+C ends at once and leaves the Pod as it is,
+"
+    "possibly in program mode. --log writes a regular file only, once the port is open.
+"
     "\n"
     "Exit status of program:\n"
     "  0  Burned: the Pod burned the whole file\n"
@@ -57,25 +70,30 @@ void Configure(QCommandLineParser& parser) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOptions({kPort, kBaud, kLog, kJson});
-  parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("program, or check."),
-                               QStringLiteral("program|check"));
+  parser.addPositionalArgument(QStringLiteral("command"),
+                               QStringLiteral("program, check, or ports."),
+                               QStringLiteral("program|check|ports"));
   parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Intel HEX firmware file."),
                                QStringLiteral("FILE"));
 }
 
-bool ReadPorts(const QStringList& values, QList<quint8>& ports, QString& error) {
+bool ReadPorts(const QStringList& values, QList<PortArgument>& ports, QString& error) {
   for (const QString& value : values) {
     for (const QString& text : value.split(QLatin1Char(','))) {
-      const ScanResult port = ScanInt(text.trimmed());
-      if (!port.IsValid() || port.Value < 0 || port.Value > 255) {
-        error = QStringLiteral("--port: expected a number from 0 to 255, found \"%1\"").arg(text);
+      const auto port = PortArgument::Parse(text.trimmed());
+      if (!port) {
+        error = QStringLiteral(
+                    "--port: expected a COM number from 0 to 255 or a device path, found \"%1\"")
+                    .arg(text);
         return false;
       }
-      if (ports.contains(quint8(port.Value))) {
-        error = QStringLiteral("--port: COM%1 is named twice").arg(port.Value);
-        return false;
+      for (const PortArgument& earlier : ports) {
+        if (earlier.Label() == port->Label()) {
+          error = QStringLiteral("--port: %1 is named twice").arg(port->Label());
+          return false;
+        }
       }
-      ports << quint8(port.Value);
+      ports << *port;
     }
   }
   return true;
@@ -95,6 +113,16 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   if (line.Help || line.Version) return true;
 
   const QStringList positional = parser.positionalArguments();
+  if (positional.value(0) == QLatin1String("ports")) {
+    line.Action = Command::Ports;
+    line.Json = parser.isSet(kJson);
+    if (positional.size() != 1 || parser.isSet(kPort) || parser.isSet(kBaud) ||
+        parser.isSet(kLog)) {
+      error = QStringLiteral("ports takes no file and no option but --json");
+      return false;
+    }
+    return true;
+  }
   if (positional.size() != 2) {
     error = QStringLiteral("expected a command (program or check) and one file");
     return false;

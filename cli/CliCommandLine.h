@@ -1,16 +1,18 @@
 #pragma once
 
+#include "PortArgument.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // kestrel-cli's command line, read by QCommandLineParser.
 struct CliCommandLine {
-  enum class Command { Program, Check };
+  enum class Command { Program, Check, Ports };
 
   Command Action = Command::Program;
   QString File;
-  QList<quint8> Ports;
+  QList<PortArgument> Ports;
   qint32 Baud = 9600;
   QString LogFile;
   bool Json = false;

@@ -11,19 +11,19 @@
 #include <cstdio>
 
 struct ParallelRun::Child {
-  quint8 port = 0;
+  PortArgument port;
   QProcess process;
   QByteArray pendingError;  // stderr text not yet ending in a line end
 };
 
-ParallelRun::ParallelRun(const QString& program, const QList<quint8>& ports, const QString& file,
-                         const QStringList& options, const QString& logFile)
+ParallelRun::ParallelRun(const QString& program, const QList<PortArgument>& ports,
+                         const QString& file, const QStringList& options, const QString& logFile)
     : m_file(file) {
-  for (const quint8 port : ports) {
+  for (const PortArgument& port : ports) {
     auto child = std::make_unique<Child>();
     child->port = port;
     QStringList childArguments{QStringLiteral("program"), QStringLiteral("--json"),
-                               QStringLiteral("--port"), QString::number(port)};
+                               QStringLiteral("--port"), port.Given};
     if (!logFile.isEmpty()) childArguments << QStringLiteral("--log") << LogFor(logFile, port);
     child->process.setProgram(program);
     child->process.setArguments(childArguments + options + QStringList{QStringLiteral("--"), file});
@@ -34,10 +34,11 @@ ParallelRun::ParallelRun(const QString& program, const QList<quint8>& ports, con
 
 ParallelRun::~ParallelRun() = default;
 
-QString ParallelRun::LogFor(const QString& logFile, quint8 port) {
+QString ParallelRun::LogFor(const QString& logFile, const PortArgument& port) {
   const QFileInfo info(logFile);
   const QString suffix = info.completeSuffix().isEmpty() ? QString() : '.' + info.completeSuffix();
-  return info.dir().filePath(info.baseName() + QStringLiteral("-COM%1").arg(port) + suffix);
+  const QString name = port.Number >= 0 ? port.Label() : port.Path.mid(1).replace('/', '_');
+  return info.dir().filePath(info.baseName() + '-' + name + suffix);
 }
 
 QList<RunResult> ParallelRun::Run() {
@@ -71,7 +72,7 @@ void ParallelRun::Forward(Child& child) {
   while ((end = child.pendingError.indexOf('\n')) >= 0) {
     const QByteArray line = child.pendingError.left(end + 1);
     child.pendingError.remove(0, end + 1);
-    std::fprintf(stderr, "COM%d: %s", child.port, line.constData());
+    std::fprintf(stderr, "%s: %s", qPrintable(child.port.Label()), line.constData());
   }
   std::fflush(stderr);
 }
@@ -82,15 +83,15 @@ RunResult ParallelRun::Finished(Child& child) {
   if (const auto result = RunResult::FromJson(report.object())) return *result;
   RunResult result;
   result.File = m_file;
-  result.Port = child.port;
+  result.Port = child.port.Number;
+  result.PortGiven = child.port.Given;
   result.Caption = QStringLiteral("Kestrel");
   result.Text =
       child.process.error() == QProcess::FailedToStart
-          ? QStringLiteral("The run on COM%1 did not start: %2")
-                .arg(child.port)
-                .arg(child.process.errorString())
-          : QStringLiteral("The run on COM%1 ended without a report (%2).")
-                .arg(child.port)
+          ? QStringLiteral("The run on %1 did not start: %2")
+                .arg(child.port.Label(), child.process.errorString())
+          : QStringLiteral("The run on %1 ended without a report (%2).")
+                .arg(child.port.Label())
                 .arg(child.process.exitStatus() == QProcess::CrashExit
                          ? QStringLiteral("ended by a signal")
                          : QStringLiteral("exit status %1").arg(child.process.exitCode()));

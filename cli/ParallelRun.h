@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PortArgument.h"
 #include "RunResult.h"
 
 #include <QList>
@@ -20,7 +21,7 @@ class ParallelRun : public QObject {
  public:
   // options: what every child gets besides its port, --json and --log (--baud ...);
   // logFile: empty, or the log name that each child's port is put into.
-  ParallelRun(const QString& program, const QList<quint8>& ports, const QString& file,
+  ParallelRun(const QString& program, const QList<PortArgument>& ports, const QString& file,
               const QStringList& options, const QString& logFile);
   ~ParallelRun() override;
 
@@ -30,8 +31,9 @@ class ParallelRun : public QObject {
   // does.
   void Abort();
 
-  // The log of one port: "traffic.log" for COM5 is "traffic-COM5.log".
-  static QString LogFor(const QString& logFile, quint8 port);
+  // The log of one port: "traffic.log" for COM5 is "traffic-COM5.log", for /dev/ttyUSB0
+  // "traffic-dev_ttyUSB0.log".
+  static QString LogFor(const QString& logFile, const PortArgument& port);
 
  private:
   struct Child;

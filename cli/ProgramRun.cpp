@@ -1,5 +1,6 @@
 #include "ProgramRun.h"
 
+#include "ConnectFailure.h"
 #include "Progress.h"
 #include "TrimmedOfControls.h"
 
@@ -11,8 +12,7 @@
 
 namespace {
 
-// The window's titles for what is not an outcome box.
-constexpr char kCantConnect[] = "Can't Connect";
+// The window's title for an error that is not an outcome box.
 constexpr char kErrorReport[] = "Kestrel";
 
 void Pump() {
@@ -36,11 +36,16 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
 RunResult ProgramRun::Run() {
   RunResult result;
   result.File = m_options.File;
-  result.Port = m_options.Port;
-  if (!m_com.Open(m_options.Port)) {
+  result.Port = m_options.Port.Number;
+  result.PortGiven = m_options.Port.Given;
+  const bool opened = m_options.Port.Number >= 0 ? m_com.Open(quint8(m_options.Port.Number))
+                                                 : m_com.Open(m_options.Port.Path);
+  result.Device = m_com.Device();
+  if (!opened) {
     result.Status = ExitStatus::PortNotOpened;
-    result.Caption = QLatin1String(kCantConnect);
-    result.Text = TrimmedOfControls(QStringLiteral("Failed to connect: ") + m_com.LastError());
+    const ConnectFailure failure = ConnectFailure::Of(m_com.LastError());
+    result.Caption = failure.Caption;
+    result.Text = failure.Text;
     return result;
   }
   m_com.SetBaud(m_options.Baud);
@@ -74,7 +79,10 @@ bool ProgramRun::OpenLog(RunResult& result) {
 
 void ProgramRun::WriteLog(RunResult& result) {
   QString error;
-  if (m_options.LogFile.isEmpty() || m_logFile.Write(m_log.Text(), error)) return;
+  if (m_options.LogFile.isEmpty()) return;
+  const QString heading = QStringLiteral("Port %1 (given as \"%2\") on %3")
+                              .arg(m_options.Port.Label(), m_options.Port.Given, result.Device);
+  if (m_logFile.Write(m_log.Text(heading), error)) return;
   // The outcome stands; the status says that its log is missing or cut short.
   std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
   result.Status = ExitStatus::LogNotWritten;

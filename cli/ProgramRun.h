@@ -4,6 +4,7 @@
 #include "Console.h"
 #include "FirmwareUploader.h"
 #include "LogFile.h"
+#include "PortArgument.h"
 #include "RunResult.h"
 #include "SerialLink.h"
 #include "TrafficLog.h"
@@ -14,15 +15,15 @@ class Progress;
 
 struct ProgramOptions {
   QString File;
-  quint8 Port = 0;
+  PortArgument Port;
   qint32 Baud = 9600;
   QString LogFile;  // empty: no log
   // Echo the traffic, for the log and the count of bytes sent.
   bool Details = false;
 };
 
-// One whole run on one port, through the window's own engine: the link opened by number at
-// the chosen rate, UploadFirmware, and how the run ended.
+// One whole run on one port, through the window's own engine: the link opened by number or
+// device path at the chosen rate, UploadFirmware, and how the run ended.
 class ProgramRun {
  public:
   ProgramRun(const ProgramOptions& options, Progress& progress);

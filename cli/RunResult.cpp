@@ -16,10 +16,15 @@ QString RunResult::OutcomeName() const {
   }
 }
 
+QString RunResult::PortLabel() const {
+  return Port >= 0 ? QStringLiteral("COM%1").arg(Port) : PortGiven;
+}
+
 QJsonObject RunResult::ToJson() const {
-  QJsonObject object{{"file", File},           {"port", Port}, {"status", int(Status)},
-                     {"caption", Caption},     {"text", Text}, {"seconds", Seconds},
-                     {"bytes_sent", BytesSent}};
+  QJsonObject object{{"file", File},          {"port_given", PortGiven}, {"device", Device},
+                     {"status", int(Status)}, {"caption", Caption},      {"text", Text},
+                     {"seconds", Seconds},    {"bytes_sent", BytesSent}};
+  object.insert("port", Port >= 0 ? QJsonValue(Port) : QJsonValue(QJsonValue::Null));
   if (Outcome) {
     object.insert("outcome", OutcomeTag(Outcome->Kind, Outcome->Code));
     object.insert("kind", Outcome->Kind);
@@ -33,13 +38,16 @@ QJsonObject RunResult::ToJson() const {
 }
 
 std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
-  for (const char* key : {"file", "caption", "text"})
+  for (const char* key : {"file", "port_given", "device", "caption", "text"})
     if (!object.value(QLatin1String(key)).isString()) return std::nullopt;
-  for (const char* key : {"port", "status", "seconds", "bytes_sent"})
+  for (const char* key : {"status", "seconds", "bytes_sent"})
     if (!object.value(QLatin1String(key)).isDouble()) return std::nullopt;
+  if (!object.value("port").isDouble() && !object.value("port").isNull()) return std::nullopt;
   RunResult result;
   result.File = object.value("file").toString();
-  result.Port = object.value("port").toInt();
+  result.Port = object.value("port").toInt(-1);
+  result.PortGiven = object.value("port_given").toString();
+  result.Device = object.value("device").toString();
   result.Status = ExitStatus(object.value("status").toInt());
   result.Caption = object.value("caption").toString();
   result.Text = object.value("text").toString();

@@ -5,6 +5,6 @@
 #include <QList>
 #include <QString>
 
-// The summary of a parallel run: one row per port (port, outcome, seconds, the box's text)
-// and a count of the runs that burned.
+// The summary of a parallel run: one row per port (the port, outcome, seconds, the device it
+// reached, the box's text) and a count of the runs that burned.
 QString SummaryTable(const QList<RunResult>& results);

@@ -48,14 +48,14 @@ void TrafficLog::Lines::AppendToLastLine(const QByteArray& text) {
   lines.last() += text;
 }
 
-QByteArray TrafficLog::Text() const {
+QByteArray TrafficLog::Text(const QString& heading) const {
   QByteArrayList sent, received;
   for (const QByteArray& line : m_sent.lines) sent << Visible(line);
   for (const QByteArray& line : m_received.lines) received << Visible(line);
   qsizetype width = 0;
   for (const QByteArray& line : sent) width = std::max(width, line.size());
 
-  QByteArray text;
+  QByteArray text = heading.toUtf8() + '\n';
   const qsizetype count = std::max(sent.size(), received.size());
   for (qsizetype i = 0; i < count; ++i) {
     const QByteArray left = i < sent.size() ? sent[i] : QByteArray();

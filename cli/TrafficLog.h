@@ -13,9 +13,10 @@ class TrafficLog {
   LineLog& Received() { return m_received; }
   qint64 BytesSent() const { return m_sent.bytes; }
 
-  // Both logs side by side, one line pair per line: Sent, padded, " | ", Received. Control
-  // characters are written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>.
-  QByteArray Text() const;
+  // The heading line (which port, which device), then both logs side by side, one line pair
+  // per line: Sent, padded, " | ", Received. Control characters are written as <CR>, <LF>,
+  // <ESC>, <NUL>, <TAB> or <hh>.
+  QByteArray Text(const QString& heading) const;
 
  private:
   struct Lines : LineLog {

@@ -2,10 +2,12 @@
 
 #include "CheckReport.h"
 #include "CliCommandLine.h"
+#include "ComFolder.h"
 #include "ExitStatus.h"
 #include "FileCheck.h"
 #include "LogFile.h"
 #include "ParallelRun.h"
+#include "PortList.h"
 #include "ProgramRun.h"
 #include "StepProgress.h"
 #include "StopSignal.h"
@@ -42,6 +44,14 @@ int Check(const CliCommandLine& line) {
     Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
     return int(ExitStatus::NoOutcome);
   }
+}
+
+int ListPorts(const CliCommandLine& line) {
+  const ComFolder com;
+  com.NumberAdapters();
+  const QList<ComFolder::Port> ports = com.Ports();
+  Write(stdout, line.Json ? PortList::Json(com.Path(), ports) : PortList::Table(com.Path(), ports));
+  return 0;
 }
 
 int ProgramOne(const CliCommandLine& line) {
@@ -84,7 +94,7 @@ bool LogAccepted(const CliCommandLine& line, QString& error) {
   QList<QString> names{line.LogFile};
   if (line.Ports.size() > 1) {
     names.clear();
-    for (const quint8 port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
+    for (const PortArgument& port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
   }
   for (const QString& name : names) {
     error = LogFile::Refusal(name);
@@ -119,5 +129,6 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (line.Action == CliCommandLine::Command::Check) return Check(line);
+  if (line.Action == CliCommandLine::Command::Ports) return ListPorts(line);
   return line.Ports.size() == 1 ? ProgramOne(line) : ProgramSeveral(line);
 }

@@ -1,7 +1,9 @@
 #include "SerialLink.h"
 
 #include "DeviceExclusion.h"
+#include "OpenFailure.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 
 #include <algorithm>
@@ -16,6 +18,20 @@ constexpr int kPollMs = 25;
 QString PortName(const QString& path, const QString& device) {
   return path == device ? path : QStringLiteral("%1 (%2)").arg(path, device);
 }
+
+// Why the open failed: another program holds the device, the device refuses this user, or the
+// system's own text.
+QString OpenError(const QSerialPort& port, const QString& given, const QString& name,
+                  const QString& device) {
+  if (port.error() == QSerialPort::PermissionError) {
+    const QString holder = DeviceExclusion::LockHolder(device);
+    if (!holder.isEmpty()) return QStringLiteral("%1: in use by %2").arg(name, holder);
+    const QFileInfo info(device);
+    if (!info.isReadable() || !info.isWritable())
+      return OpenFailure::PermissionDenied(given, device);
+  }
+  return QStringLiteral("%1: %2").arg(name, port.errorString());
+}
 }  // namespace
 
 SerialLink::SerialLink() {
@@ -29,35 +45,50 @@ SerialLink::SerialLink() {
 
 SerialLink::~SerialLink() { Close(); }
 
-QString SerialLink::DevicePath(quint8 portNumber) {
-  const QByteArray dir = qgetenv("KESTREL_COM_DIR");
-  if (!dir.isEmpty()) return QString::fromLocal8Bit(dir) + QStringLiteral("/COM%1").arg(portNumber);
-  // COM0 names no device; an absolute path keeps it from resolving against the working folder.
-  if (portNumber == 0) return QStringLiteral("/dev/COM0");
-  return QStringLiteral("/dev/ttyS%1").arg(portNumber - 1);
-}
+QString SerialLink::DevicePath(quint8 portNumber) { return ComFolder().PathOf(portNumber); }
 
 bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
-  const QString path = DevicePath(portNumber);
+  const ComFolder com;
+  com.NumberAdapters();
+  return OpenAt(QStringLiteral("COM%1").arg(portNumber), com.PathOf(portNumber), com);
+}
+
+bool SerialLink::Open(const QString& devicePath) {
+  if (IsOpen()) return false;
+  const ComFolder com;
+  com.NumberAdapters();
+  return OpenAt(devicePath, devicePath, com);
+}
+
+bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFolder& com) {
+  const QFileInfo named(path);
+  m_device.clear();
+  if (path.isEmpty() || !named.exists()) {
+    m_lastError = OpenFailure::Missing(given, named.isSymLink() ? named.symLinkTarget() : path,
+                                       com.Adapters());
+    return false;
+  }
   // The lock, the exclusion and every text name the device, not the link to it.
   const QString device = DeviceExclusion::Resolved(path);
+  m_device = device;
   const QString name = PortName(path, device);
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(device);
-  // A pseudo-terminal refuses framing changes once open, so the framing goes in first.
+  // Opened at a framing every tty takes, then asked for 7E1. Asked for at the open, 7E1 fails
+  // the whole open on a line that an earlier program left with every other setting as the open
+  // writes them (IGNPAR, CLOCAL): a pseudo-terminal keeps 8 bits without parity, so the set
+  // changes nothing, and the C library reports that as "Invalid argument".
   port->setBaudRate(QSerialPort::Baud9600);
-  port->setDataBits(QSerialPort::Data7);
-  port->setParity(QSerialPort::EvenParity);
+  port->setDataBits(QSerialPort::Data8);
+  port->setParity(QSerialPort::NoParity);
   port->setStopBits(QSerialPort::OneStop);
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    const QString holder = port->error() == QSerialPort::PermissionError
-                               ? DeviceExclusion::LockHolder(device)
-                               : QString();
-    m_lastError = QStringLiteral("%1: %2").arg(
-        name, holder.isEmpty() ? port->errorString() : QStringLiteral("in use by %1").arg(holder));
+    m_lastError = port->error() != QSerialPort::PermissionError && ComFolder::IsPlaceholder(device)
+                      ? OpenFailure::NoPort(given, device, com.Adapters())
+                      : OpenError(*port, given, name, device);
     return false;
   }
   if (!DeviceExclusion::Take(port->handle())) {
@@ -65,6 +96,10 @@ bool SerialLink::Open(quint8 portNumber) {
     m_lastError = QStringLiteral("%1: in use by another program").arg(name);
     return false;
   }
+  // A pseudo-terminal refuses both and carries 8-bit bytes all the same.
+  port->setDataBits(QSerialPort::Data7);
+  port->setParity(QSerialPort::EvenParity);
+  port->clearError();
   m_lastError.clear();
   m_stopReason.clear();
   m_name = name;

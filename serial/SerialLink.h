@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class ComFolder;
 class QSerialPort;
 
 // The one way to the serial port: opens the device behind a COM port number for this program
@@ -27,18 +28,24 @@ class SerialLink {
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
+  // Numbers the adapters that have no COM number yet, then opens port n.
   bool Open(quint8 portNumber);
+  // The same, for a device given by its path (/dev/ttyUSB0, a by-id path).
+  bool Open(const QString& devicePath);
   void SetBaud(qint32 rate);
   void Close();
   void SendLine(const QByteArray& text);
   void Send(const QByteArray& text);
   bool IsOpen() const;
 
-  // Why the last Open failed: the system's text, or that another program holds the port,
-  // naming the path tried and the device behind it.
+  // Why the last Open failed, naming the port and the device behind it: a missing device with
+  // the adapters that are there, a device this user may not open, another program holding it,
+  // or the system's text.
   QString LastError() const { return m_lastError; }
+  // The device the last Open reached through the port's links; empty when it named none.
+  QString Device() const { return m_device; }
 
-  // $KESTREL_COM_DIR/COM<n> when the variable is set, else /dev/ttyS<n-1>.
+  // What port n opens: its link in the COM folder, else /dev/ttyS<n-1> (ComFolder).
   static QString DevicePath(quint8 portNumber);
 
   // The most received bytes the link keeps for a taker that has not taken them in (the line
@@ -61,6 +68,7 @@ class SerialLink {
   const QByteArray& LineBuffer() const { return m_lineBuffer; }
 
  private:
+  bool OpenAt(const QString& given, const QString& path, const ComFolder& com);
   void Receive();
   void HandOn();
   void Collect();
@@ -76,6 +84,7 @@ class SerialLink {
   bool m_inPoll = false;
   QByteArray m_lineBuffer;
   QString m_lastError;
+  QString m_device;
   QString m_stopReason;
   QString m_name;  // the open port in texts: its path, and the device behind it
 };

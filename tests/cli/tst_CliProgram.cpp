@@ -200,7 +200,8 @@ class CliProgramTest : public QObject {
 
     QFile traffic(log);
     QVERIFY(traffic.open(QIODevice::ReadOnly));
-    const QByteArrayList lines = traffic.readAll().split('\n');
+    QByteArrayList lines = traffic.readAll().split('\n');
+    QCOMPARE(lines.takeFirst(), "Port COM5 (given as \"5\") on " + bench.Device(5).toLocal8Bit());
     QVERIFY2(lines.first().startsWith("|V" + kData + "F2 "), lines.first().constData());
     QVERIFY(lines.first().contains(" | "));
     QByteArray sent;

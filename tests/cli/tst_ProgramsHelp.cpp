@@ -37,7 +37,7 @@ class ProgramsHelpTest : public QObject {
     QTest::newRow("kestrel") << QString(KESTREL_PATH) << QByteArray("kestrel")
                              << QByteArray("[options] [FILE]");
     QTest::newRow("kestrel-cli") << QString(KESTREL_CLI_PATH) << QByteArray("kestrel-cli")
-                                 << QByteArray("[options] program|check FILE");
+                                 << QByteArray("[options] program|check|ports FILE");
     QTest::newRow("kestrel-podsim")
         << QString(KESTREL_PODSIM_PATH) << QByteArray("kestrel-podsim") << QByteArray("[options]");
   }

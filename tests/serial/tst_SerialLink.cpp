@@ -1,4 +1,5 @@
 #include "MasterReader.h"
+#include "OpenFailure.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
@@ -6,10 +7,13 @@
 
 #include <QFile>
 #include <QLockFile>
+#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <atomic>
 #include <cerrno>
@@ -67,12 +71,15 @@ class SerialLinkTest : public QObject {
   std::unique_ptr<PseudoTerminal> pty;
   std::unique_ptr<SerialLink> com;
   QList<QByteArray> lines;
+  std::unique_ptr<QTemporaryDir> byId;  // stands in for /dev/serial/by-id
 
  private slots:
   void init() {
     pty = std::make_unique<PseudoTerminal>(kPort);
     QVERIFY2(pty->IsValid(), qPrintable(pty->ErrorText()));
     qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
+    byId = std::make_unique<QTemporaryDir>();
+    qputenv("KESTREL_TEST_BY_ID_DIR", byId->path().toLocal8Bit());
     com = std::make_unique<SerialLink>();
     lines.clear();
     com->OnLine = [this](const QByteArray& line) { lines << line; };
@@ -191,18 +198,97 @@ class SerialLinkTest : public QObject {
     QCOMPARE(lines.size(), flood.count('\r'));
   }
 
-  void failedOpenNamesTheDeviceAndTheReason_data() {
-    QTest::addColumn<int>("port");
-    QTest::newRow("COM0") << 0;
-    QTest::newRow("COM7 without device") << 7;
+  // A port that names nothing says what it named and which adapters are there instead.
+  void missingDeviceNamesTheAdaptersHere_data() {
+    QTest::addColumn<QString>("port");      // a number, or a path
+    QTest::addColumn<bool>("adapter");      // one plugged in under by-id
+    QTest::addColumn<QString>("expected");  // with {by-id} and {device}
+    const QString adapter = " Adapters here: COM3 usb-Kestrel_Bench_A1-if00 on {device}.";
+    const QString none = " No USB serial adapter is plugged in.";
+    QTest::newRow("COM0") << "0" << false << "COM0 names no device." + none;
+    QTest::newRow("no link") << "200" << false
+                             << "COM200 names /dev/ttyS199, which does not exist." + none;
+    QTest::newRow("no link, an adapter here")
+        << "200" << true << "COM200 names /dev/ttyS199, which does not exist." + adapter;
+    QTest::newRow("unplugged") << "8" << true
+                               << "COM8 names {by-id}/usb-gone, which does not exist." + adapter;
+    QTest::newRow("a device path")
+        << "/dev/ttyUSB99" << false << "/dev/ttyUSB99 does not exist." + none;
   }
-  void failedOpenNamesTheDeviceAndTheReason() {
-    QFETCH(int, port);
-    QVERIFY(!com->Open(static_cast<quint8>(port)));
+  void missingDeviceNamesTheAdaptersHere() {
+    QFETCH(QString, port);
+    QFETCH(bool, adapter);
+    QFETCH(QString, expected);
+    QVERIFY(QFile::link(byId->filePath("usb-gone"), pty->ComDir() + "/COM8"));
+    std::unique_ptr<PseudoTerminal> plugged;
+    if (adapter) {
+      plugged = std::make_unique<PseudoTerminal>(1);
+      QVERIFY(QFile::link(plugged->SlavePath(), byId->filePath("usb-Kestrel_Bench_A1-if00")));
+    }
+    const bool opened = port.startsWith('/') ? com->Open(port) : com->Open(quint8(port.toInt()));
+    QVERIFY(!opened);
     QVERIFY(!com->IsOpen());
-    const QString path = SerialLink::DevicePath(static_cast<quint8>(port));
-    QVERIFY2(com->LastError().contains(path), qPrintable(com->LastError()));
-    QVERIFY2(com->LastError().contains("No such file or directory"), qPrintable(com->LastError()));
+    expected.replace("{by-id}", byId->path());
+    if (plugged) expected.replace("{device}", plugged->SlavePath());
+    QCOMPARE(com->LastError(), expected);
+    QFile::remove(pty->ComDir() + "/COM3");
+  }
+
+  // The kernel makes /dev/ttyS nodes for ports a machine may not have; such a node fails to open.
+  void placeholderPortIsNoPort() {
+    QVERIFY(ComFolder::IsPlaceholder("/dev/ttyS199"));
+    QVERIFY(!ComFolder::IsPlaceholder(pty->SlavePath()));
+    QCOMPARE(OpenFailure::NoPort("COM5", "/dev/ttyS4", {}),
+             QString("COM5 names /dev/ttyS4, which is no serial port on this machine. No USB "
+                     "serial adapter is plugged in."));
+  }
+
+  // The device refuses this user: the text names the group that may open it.
+  void permissionDeniedNamesTheGroup() {
+    const QString device = pty->SlavePath();
+    const QString group = QFileInfo(device).group();
+    QVERIFY(!group.isEmpty());
+    QCOMPARE(OpenFailure::PermissionDenied("COM5", device),
+             QString("COM5 (%1): permission denied. Only members of the group %2 may open it: "
+                     "join it once (sudo adduser $USER %2), then log out and in again.")
+                 .arg(device, group));
+  }
+
+  // An earlier program (a killed run) left the line with IGNPAR and CLOCAL set: the open sets
+  // what it needs all the same.
+  void lineLeftWithIgnparAndClocalOpens() {
+    const int fd = ::open(pty->SlavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    termios settings{};
+    QCOMPARE(::tcgetattr(fd, &settings), 0);
+    settings.c_iflag |= IGNPAR;
+    settings.c_cflag |= CLOCAL;
+    QCOMPARE(::tcsetattr(fd, TCSANOW, &settings), 0);
+    ::close(fd);
+    QVERIFY2(com->Open(kPort), qPrintable(com->LastError()));
+    QCOMPARE(pty->SlaveBaud(), 9600);
+    com->SendLine("H");
+    QCOMPARE(ReadFromMaster(*pty, 100), QByteArray("H\r"));
+    WriteMaster(*pty, "OK\r");
+    QTRY_COMPARE(lines, QList<QByteArray>{"OK"});
+  }
+
+  // A lock file left by a process that no longer exists is stale: the open takes it over.
+  void staleLockIsTakenOver() {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    QVERIFY(gone > 0);
+    ::waitpid(gone, nullptr, 0);
+    const QString lock = LockFilePath(pty->SlavePath());
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(gone) + "\nkestrel\n" + QSysInfo::machineHostName().toUtf8() +
+               '\n');
+    file.close();
+    QVERIFY2(com->Open(kPort), qPrintable(com->LastError()));
+    QFile taken(lock);
+    QVERIFY(taken.open(QIODevice::ReadOnly));
+    QCOMPARE(taken.readLine().trimmed().toLongLong(), QCoreApplication::applicationPid());
   }
 
   void heldPortCannotBeOpenedTwice() {
@@ -216,7 +302,8 @@ class SerialLinkTest : public QObject {
   }
 
   void comDirMapping() {
-    QCOMPARE(SerialLink::DevicePath(12), pty->ComDir() + "/COM12");
+    QCOMPARE(SerialLink::DevicePath(kPort), pty->LinkPath());
+    QCOMPARE(SerialLink::DevicePath(12), QString("/dev/ttyS11"));
     qunsetenv("KESTREL_COM_DIR");
     QCOMPARE(SerialLink::DevicePath(1), QString("/dev/ttyS0"));
     QCOMPARE(SerialLink::DevicePath(5), QString("/dev/ttyS4"));

@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -68,6 +69,9 @@ class BoxesTest : public QObject {
     QFETCH(QString, action);
     QFETCH(QString, odd);
     if (action == "connect") {
+      // COM5 names a device that is gone, in a folder whose name markup would change.
+      QVERIFY(QDir().mkpath(folder.filePath(odd)));
+      QVERIFY(QFile::link(folder.filePath(odd + "/gone"), folder.filePath(odd + "/COM5")));
       qputenv("KESTREL_COM_DIR", folder.filePath(odd).toLocal8Bit());
     } else {
       window->click("ConnectButton");

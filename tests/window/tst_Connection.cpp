@@ -5,6 +5,8 @@
 #include "WindowFixture.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +16,7 @@ class ConnectionTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir comDir;
+  QTemporaryDir byId;  // stands in for /dev/serial/by-id: no adapter plugged in
   std::unique_ptr<PseudoTerminal> com5;
   std::unique_ptr<PseudoTerminal> com10;
 
@@ -29,6 +32,7 @@ class ConnectionTest : public QObject {
     com10 = std::make_unique<PseudoTerminal>(10, comDir.path());
     QVERIFY(com5->IsValid() && com10->IsValid());
     qputenv("KESTREL_COM_DIR", comDir.path().toLocal8Bit());
+    qputenv("KESTREL_TEST_BY_ID_DIR", byId.path().toLocal8Bit());
   }
   void cleanup() {
     com5.reset();
@@ -40,7 +44,7 @@ class ConnectionTest : public QObject {
     QTest::addColumn<int>("opened");  // the pty's COM number, 0 when nothing opens
     QTest::addColumn<QString>("box");
     const QString missing =
-        "Can't Connect|Failed to connect: %1: No such file or directory|exclamation";
+        "Can't Connect|Failed to connect: %1 No USB serial adapter is plugged in.|exclamation";
     const QString range =
         "Can't Connect|Failed to connect: the port number must be from 0 to 255.|exclamation";
     QTest::newRow("5") << "5" << 5 << "";
@@ -50,8 +54,9 @@ class ConnectionTest : public QObject {
     QTest::newRow("trailing blank") << "5 " << 0 << "";
     QTest::newRow("empty") << "" << 0 << "";
     QTest::newRow("COM5") << "COM5" << 0 << "";
-    QTest::newRow("missing device") << "7" << 0 << missing.arg(comDir.path() + "/COM7");
-    QTest::newRow("COM0") << "0" << 0 << missing.arg(comDir.path() + "/COM0");
+    QTest::newRow("missing device")
+        << "200" << 0 << missing.arg("COM200 names /dev/ttyS199, which does not exist.");
+    QTest::newRow("COM0") << "0" << 0 << missing.arg("COM0 names no device.");
     QTest::newRow("261 is not COM5") << "261" << 0 << range;
     QTest::newRow("-251 is not COM5") << "-251" << 0 << range;
     QTest::newRow("256 is not COM0") << "256" << 0 << range;
@@ -180,6 +185,41 @@ class ConnectionTest : public QObject {
       seen << window.form().Guidance();
     }
     QCOMPARE(seen, steps);
+  }
+
+  // Started from the desktop menu, the window has no KESTREL_COM_DIR: the link in the user's
+  // configuration folder names the port, and an adapter plugged in gets a number at start.
+  void comFolderWithoutTheEnvironment() {
+    QTemporaryDir config;
+    qunsetenv("KESTREL_COM_DIR");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    PseudoTerminal simulated(5, config.filePath("kestrel/com"));
+    PseudoTerminal adapter(1, config.filePath("ptys"));
+    QVERIFY(QFile::link(adapter.SlavePath(), byId.filePath("usb-Kestrel_Bench_A1-if00")));
+    PodSimulator pod(simulated);
+    WindowFixture window;
+    QCOMPARE(QFileInfo(config.filePath("kestrel/com/COM3")).canonicalFilePath(),
+             adapter.SlavePath());
+    window.click("ConnectButton");
+    QVERIFY(window.form().Com().IsOpen());
+    QCOMPARE(window.form().Com().Device(), simulated.SlavePath());
+    window.click("BtnDetails");
+    window.click("GreetButton");
+    QTRY_COMPARE(window.receivedLog(), (QList<QByteArray>{"", "KESTREL POD SIMULATOR"}));
+    QCOMPARE(pod.Received(), QByteArray("H\r"));
+
+    // A number without a link or device says so, and names the adapter that is here.
+    window.click("ConnectButton");
+    DialogCloser closer;
+    Type(window.get<QLineEdit>("PortEdit"), "200");
+    window.click("ConnectButton");
+    QCOMPARE(
+        closer.boxes,
+        QStringList{"Can't Connect|Failed to connect: COM200 names /dev/ttyS199, which does not "
+                    "exist. Adapters here: COM3 usb-Kestrel_Bench_A1-if00 on " +
+                    adapter.SlavePath() + ".|exclamation"});
+    QFile::remove(byId.filePath("usb-Kestrel_Bench_A1-if00"));
+    qunsetenv("XDG_CONFIG_HOME");
   }
 
   void consoleExchangeWithThePod() {

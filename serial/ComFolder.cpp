@@ -1,0 +1,168 @@
+#include "ComFolder.h"
+
+#include "DeviceExclusion.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSerialPortInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFirstAdapterNumber = 3;
+constexpr int kLastNumber = 255;
+
+QString EnvironmentPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
+
+// A link, dangling or not, or any other file: the number is taken.
+bool Taken(const QString& path) {
+  const QFileInfo info(path);
+  return info.isSymLink() || info.exists();
+}
+
+}  // namespace
+
+QString ComFolder::DefaultPath() {
+  const QString chosen = EnvironmentPath("KESTREL_COM_DIR");
+  if (!chosen.isEmpty()) return chosen;
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+         QStringLiteral("/kestrel/com");
+}
+
+QString ComFolder::DefaultByIdPath() {
+  const QString test = EnvironmentPath("KESTREL_TEST_BY_ID_DIR");
+  return test.isEmpty() ? QStringLiteral("/dev/serial/by-id") : test;
+}
+
+ComFolder::ComFolder() : ComFolder(DefaultPath(), DefaultByIdPath()) {}
+
+ComFolder::ComFolder(const QString& path, const QString& byIdPath)
+    : m_path(path), m_byIdPath(byIdPath) {}
+
+QString ComFolder::LinkOf(int number) const {
+  return m_path + QStringLiteral("/COM%1").arg(number);
+}
+
+QString ComFolder::PathOf(int number) const {
+  const QString link = LinkOf(number);
+  if (Taken(link)) return link;
+  if (number <= 0) return {};
+  return QStringLiteral("/dev/ttyS%1").arg(number - 1);
+}
+
+QList<int> ComFolder::LinkedNumbers() const {
+  static const QRegularExpression name(QStringLiteral("^COM(0|[1-9][0-9]{0,2})$"));
+  QList<int> numbers;
+  const QDir folder(m_path);
+  for (const QString& entry :
+       folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const auto match = name.match(entry);
+    if (!match.hasMatch()) continue;
+    const int number = match.captured(1).toInt();
+    if (number <= kLastNumber) numbers << number;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+QList<int> ComFolder::BuiltInNumbers() {
+  static const QRegularExpression name(QStringLiteral("^ttyS([0-9]+)$"));
+  QList<int> numbers;
+  for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+    const auto match = name.match(port.portName());
+    if (!match.hasMatch()) continue;
+    const int number = match.captured(1).toInt() + 1;
+    if (number <= kLastNumber) numbers << number;
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+QList<ComFolder::Adapter> ComFolder::Adapters() const {
+  QList<Adapter> adapters;
+  const QDir byId(m_byIdPath);
+  const QList<int> linked = LinkedNumbers();
+  for (const QFileInfo& entry :
+       byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    const QString device = entry.canonicalFilePath();
+    if (device.isEmpty()) continue;  // a link left behind by an adapter just unplugged
+    Adapter adapter{entry.fileName(), entry.absoluteFilePath(), device, 0, FactsOf(device)};
+    for (const int number : linked) {
+      const QFileInfo link(LinkOf(number));
+      // Ours point to the by-id path; a user's may point to the device itself.
+      if (link.symLinkTarget() == adapter.ById || link.canonicalFilePath() == device) {
+        adapter.Number = number;
+        break;
+      }
+    }
+    adapters << adapter;
+  }
+  return adapters;
+}
+
+void ComFolder::NumberAdapters() const {
+  QList<Adapter> unnumbered;
+  for (const Adapter& adapter : Adapters())
+    if (adapter.Number == 0) unnumbered << adapter;
+  if (unnumbered.isEmpty() || !QDir().mkpath(m_path)) return;
+  const QList<int> builtIn = BuiltInNumbers();
+  int number = kFirstAdapterNumber;
+  for (const Adapter& adapter : unnumbered) {
+    // Another program numbering at the same moment takes a number first: the link fails, and
+    // the next number is tried.
+    for (; number <= kLastNumber; ++number) {
+      if (builtIn.contains(number) || Taken(LinkOf(number))) continue;
+      if (QFile::link(adapter.ById, LinkOf(number))) break;
+    }
+    if (number > kLastNumber) return;
+  }
+}
+
+QList<ComFolder::Port> ComFolder::Ports() const {
+  QList<int> numbers = LinkedNumbers();
+  for (const int number : BuiltInNumbers())
+    if (!numbers.contains(number)) numbers << number;
+  std::sort(numbers.begin(), numbers.end());
+  QList<Port> ports;
+  for (const int number : numbers) {
+    Port port;
+    port.Number = number;
+    port.Path = PathOf(number);
+    const QFileInfo info(port.Path);
+    port.Names = info.isSymLink() ? info.symLinkTarget() : port.Path;
+    if (info.exists()) {
+      port.Device = DeviceExclusion::Resolved(port.Path);
+      port.Known = FactsOf(port.Device);
+      port.Holder = DeviceExclusion::LockHolder(port.Device);
+    }
+    ports << port;
+  }
+  return ports;
+}
+
+bool ComFolder::IsPlaceholder(const QString& device) {
+  static const QRegularExpression name(QStringLiteral("^/dev/ttyS[0-9]+$"));
+  if (!name.match(device).hasMatch()) return false;
+  const auto ports = QSerialPortInfo::availablePorts();
+  return std::none_of(ports.begin(), ports.end(),
+                      [&](const QSerialPortInfo& port) { return port.systemLocation() == device; });
+}
+
+ComFolder::Facts ComFolder::FactsOf(const QString& device) {
+  const QSerialPortInfo info(device);
+  if (info.isNull()) return {};
+  return {info.manufacturer(), info.description(), info.serialNumber()};
+}
+
+QString ComFolder::Describe(const Adapter& adapter) {
+  QStringList words;
+  for (const QString& word : {adapter.Known.Maker, adapter.Known.Product})
+    if (!word.isEmpty()) words << word;
+  if (words.isEmpty()) words << adapter.Name;
+  if (!adapter.Known.Serial.isEmpty()) words << QLatin1Char('(') + adapter.Known.Serial + ')';
+  return words.join(QLatin1Char(' '));
+}

@@ -1,0 +1,42 @@
+#include "OpenFailure.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
+  if (adapters.isEmpty()) return QStringLiteral("No USB serial adapter is plugged in.");
+  QStringList each;
+  for (const ComFolder::Adapter& adapter : adapters) {
+    const QString number =
+        adapter.Number > 0 ? QStringLiteral("COM%1 ").arg(adapter.Number) : QString();
+    each << QStringLiteral("%1%2 on %3").arg(number, ComFolder::Describe(adapter), adapter.Device);
+  }
+  return QStringLiteral("Adapters here: %1.").arg(each.join(QStringLiteral(", ")));
+}
+
+QString OpenFailure::Missing(const QString& port, const QString& named,
+                             const QList<ComFolder::Adapter>& adapters) {
+  const QString what = named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
+                       : port == named
+                           ? QStringLiteral("%1 does not exist.").arg(port)
+                           : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
+  return what + QLatin1Char(' ') + AdaptersHere(adapters);
+}
+
+QString OpenFailure::NoPort(const QString& port, const QString& device,
+                            const QList<ComFolder::Adapter>& adapters) {
+  const QString what = port == device ? device : QStringLiteral("%1 names %2").arg(port, device);
+  return QStringLiteral("%1, which is no serial port on this machine. %2")
+      .arg(what, AdaptersHere(adapters));
+}
+
+QString OpenFailure::PermissionDenied(const QString& port, const QString& device) {
+  const QString group = QFileInfo(device).group();
+  const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
+  if (group.isEmpty())
+    return QStringLiteral("%1: permission denied; this user may not open the device.").arg(what);
+  return QStringLiteral(
+             "%1: permission denied. Only members of the group %2 may open it: join it once "
+             "(sudo adduser $USER %2), then log out and in again.")
+      .arg(what, group);
+}

@@ -1,0 +1,209 @@
+// kestrel-cli ports, and --port as people type it: COM numbers from the COM folder, adapters
+// numbered from a by-id folder of the test's making, device paths, and why a port will not open.
+
+#include "CliBench.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLockFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray kData = ":0400000001020304F2";
+const QByteArray kEnd = ":00000001FF";
+
+PodBehaviour QuickPod() {
+  PodBehaviour pod;
+  pod.version.answer = "30";
+  pod.burn.dots = 1;
+  pod.burn.dotIntervalMs = 10;
+  return pod;
+}
+
+// The lock file that Qt SerialPort keeps for a device.
+QString LockFilePath(const QString& device) {
+  return "/var/lock/LCK.." + device.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+}
+
+QString Holder() {
+  return QStringLiteral("%1 (process %2)")
+      .arg(QCoreApplication::applicationName())
+      .arg(QCoreApplication::applicationPid());
+}
+
+}  // namespace
+
+class CliPortsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Without KESTREL_COM_DIR the COM folder is the user's configuration folder: its links, the
+  // adapter numbered on the way, a link whose adapter is away, and who holds a port.
+  void portsFromTheConfigurationFolder() {
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    QTemporaryDir config;
+    const QString comFolder = config.filePath("kestrel/com");
+    QVERIFY(QDir().mkpath(comFolder));
+    QVERIFY(QFile::link(bench.Device(5), comFolder + "/COM5"));
+    QVERIFY(QFile::link("/no/such/adapter", comFolder + "/COM8"));
+    PseudoTerminal adapter(1, config.filePath("ptys"));
+    QVERIFY(QDir().mkpath(bench.ById()));
+    QVERIFY(QFile::link(adapter.SlavePath(), bench.ById() + "/usb-Kestrel_Bench_A1-if00"));
+    bench.Environment = {{"KESTREL_COM_DIR", ""}, {"XDG_CONFIG_HOME", config.path()}};
+    QLockFile held(LockFilePath(bench.Device(5)));
+    QVERIFY(held.tryLock(0));
+
+    const CliResult table = bench.Run({"ports"});
+    QCOMPARE(table.status, 0);
+    QVERIFY(QFileInfo(comFolder + "/COM3").isSymLink());
+    QStringList rows;
+    for (const QByteArray& row : table.out.split('\n'))
+      rows << QString::fromLocal8Bit(row).simplified();
+    QCOMPARE(rows.first(), QString("Port Device Maker Product Serial Present Held by"));
+    QVERIFY2(rows.contains("COM3 " + adapter.SlavePath() + " - - - yes -"), table.out.constData());
+    QVERIFY2(rows.contains("COM5 " + bench.Device(5) + " - - - yes " + Holder()),
+             table.out.constData());
+    QVERIFY2(rows.contains("COM8 /no/such/adapter - - - no -"), table.out.constData());
+    QVERIFY(rows.contains("COM folder: " + comFolder));
+
+    const CliResult json = bench.Run({"ports", "--json"});
+    QCOMPARE(json.status, 0);
+    QCOMPARE(json.out.count('\n'), 1);
+    const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report.value("com_folder").toString(), comFolder);
+    QMap<int, QJsonObject> ports;
+    for (const QJsonValue& port : report.value("ports").toArray())
+      ports[port.toObject().value("port").toInt()] = port.toObject();
+    QCOMPARE(ports[3].value("path").toString(), comFolder + "/COM3");
+    QCOMPARE(ports[3].value("names").toString(), bench.ById() + "/usb-Kestrel_Bench_A1-if00");
+    QCOMPARE(ports[3].value("device").toString(), adapter.SlavePath());
+    QVERIFY(ports[3].value("present").toBool());
+    QVERIFY(ports[3].value("held_by").isNull());
+    QCOMPARE(ports[5].value("held_by").toString(), Holder());
+    QVERIFY(ports[8].value("device").isNull());
+    QVERIFY(!ports[8].value("present").toBool());
+    for (const char* key : {"maker", "product", "serial"})
+      QCOMPARE(ports[5].value(key).toString(), QString());
+  }
+
+  // Every form of --port reaches the same Pod; the report names the port as given and the
+  // device behind it.
+  void portAsTyped_data() {
+    QTest::addColumn<QString>("port");  // {device}: the Pod's line, {by-id}: the by-id folder
+    QTest::addColumn<int>("number");    // -1 for a device path
+    QTest::newRow("5") << "5" << 5;
+    QTest::newRow("COM5") << "COM5" << 5;
+    QTest::newRow("com5") << "com5" << 5;
+    QTest::newRow("device path") << "{device}" << -1;
+    QTest::newRow("by-id path") << "{by-id}/usb-Kestrel_Pod-if00" << -1;
+  }
+  void portAsTyped() {
+    QFETCH(QString, port);
+    QFETCH(int, number);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    QVERIFY(QDir().mkpath(bench.ById()));
+    QVERIFY(QFile::link(bench.Device(5), bench.ById() + "/usb-Kestrel_Pod-if00"));
+    port.replace("{device}", bench.Device(5)).replace("{by-id}", bench.ById());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const CliResult result = bench.Run({"program", "--json", "--port", port, file});
+    QVERIFY2(result.status == 0, result.err.constData());
+    const QJsonObject run = QJsonDocument::fromJson(result.out).object();
+    QCOMPARE(run.value("outcome").toString(), QString("Burned"));
+    QCOMPARE(run.value("port_given").toString(), port);
+    QCOMPARE(run.value("device").toString(), bench.Device(5));
+    QCOMPARE(run.value("port").toInt(-1), number);
+    QCOMPARE(run.value("port").isNull(), number < 0);
+  }
+
+  // The summary of several ports names each as given, and the device it reached.
+  void summaryNamesPortAndDevice() {
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    bench.AddPod(6, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const CliResult result = bench.Run({"program", "--port", "com5," + bench.Device(6), file});
+    QCOMPARE(result.status, 0);
+    const QByteArrayList rows = result.out.trimmed().split('\n');
+    QCOMPARE(rows.size(), 4);
+    QVERIFY2(rows[0].simplified().startsWith("Port Outcome Seconds Device Message"),
+             rows[0].constData());
+    QVERIFY2(rows[1].startsWith("COM5 ") && rows[1].contains(" " + bench.Device(5).toLocal8Bit()),
+             rows[1].constData());
+    QVERIFY2(rows[2].simplified().startsWith(bench.Device(6).toLocal8Bit() + " Burned"),
+             rows[2].constData());
+    QVERIFY(result.err.contains(bench.Device(6).toLocal8Bit() + ": Upload 100%\n"));
+  }
+
+  // What kestrel-cli says when the port will not open: the window's caption and text.
+  void portThatWillNotOpen_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("text");  // {folder}, {device}: the bench's folder and Pod line
+    QTest::newRow("no device behind the number")
+        << "200"
+        << "COM200 names /dev/ttyS199, which does not exist. No USB serial adapter is plugged "
+           "in.";
+    QTest::newRow("no such device path")
+        << "/dev/ttyUSB99"
+        << "/dev/ttyUSB99 does not exist. No USB serial adapter is plugged in.";
+    QTest::newRow("held by another program") << "5"
+                                             << "{folder}/COM5 ({device}): in use by " + Holder();
+  }
+  void portThatWillNotOpen() {
+    QFETCH(QString, port);
+    QFETCH(QString, text);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    QLockFile held(LockFilePath(bench.Device(5)));
+    QVERIFY(held.tryLock(0));
+    text.replace("{folder}", bench.Folder()).replace("{device}", bench.Device(5));
+    const CliResult result = bench.Run({"program", "--port", port, "a.hex"});
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             "Can't Connect\nFailed to connect: " + text + '\n');
+  }
+
+  // A device this user may not open: the text names the group that may. Run as a user other
+  // than root (root opens any device), where the machine lets the test change user.
+  void permissionDeniedNamesTheGroup() {
+    const QString setpriv = QStandardPaths::findExecutable("setpriv");
+    if (::geteuid() != 0 || setpriv.isEmpty())
+      QSKIP("needs root and setpriv to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QByteArray device = bench.Device(5).toLocal8Bit();
+    QCOMPARE(::chmod(device.constData(), 0660), 0);
+    const QString group = QFileInfo(bench.Device(5)).group();
+    QProcess process;
+    process.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", KESTREL_CLI_PATH,
+                            "program", "--port", bench.Device(5), "a.hex"});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 7);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             QString("Can't Connect\nFailed to connect: %1: permission denied. Only members of "
+                     "the group %2 may open it: join it once (sudo adduser $USER %2), then log "
+                     "out and in again.\n")
+                 .arg(bench.Device(5), group));
+  }
+
+  void portsTakesNoFile() {
+    CliBench bench;
+    const CliResult result = bench.Run({"ports", "a.hex"});
+    QCOMPARE(result.status, 2);
+    QVERIFY(result.err.startsWith("kestrel-cli: ports takes no file and no option but --json"));
+  }
+};
+
+QTEST_MAIN(CliPortsTest)
+#include "tst_CliPorts.moc"

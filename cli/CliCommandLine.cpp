@@ -34,22 +34,14 @@ constexpr char kDescription[] =
     "  kestrel-cli check FILE\n"
     "  kestrel-cli ports [--json]\n"
     "\n"
-    "Port n is the link COM<n> in the COM folder ($KESTREL_COM_DIR when set, otherwise
-"
-    "~/.config/kestrel/com), otherwise /dev/ttyS<n-1>. Every USB serial adapter gets a number
-"
-    "there, kept across replugs; ports lists every number with its device. Progress goes to
-"
-    "standard error: two bars on a terminal, otherwise a line for every 10 %. The outcome's
-"
-    "caption and text go to standard output. Ctrl+C, SIGTERM and SIGHUP abort every run at the
-"
-    "next step it can, as Abort Programming does: at once up to the end record, after the burn
-"
-    "once the end record is out. A second Ctrl+C ends at once and leaves the Pod as it is,
-"
-    "possibly in program mode. --log writes a regular file only, once the port is open.
-"
+    "Port n is the link COM<n> in the COM folder ($KESTREL_COM_DIR when set, otherwise\n"
+    "~/.config/kestrel/com), otherwise /dev/ttyS<n-1>. Every USB serial adapter gets a number\n"
+    "there, kept across replugs; ports lists every number with its device. Progress goes to\n"
+    "standard error: two bars on a terminal, otherwise a line for every 10 %. The outcome's\n"
+    "caption and text go to standard output. Ctrl+C, SIGTERM and SIGHUP abort every run at the\n"
+    "next step it can, as Abort Programming does: at once up to the end record, after the burn\n"
+    "once the end record is out. A second Ctrl+C ends at once and leaves the Pod as it is,\n"
+    "possibly in program mode. --log writes a regular file only, once the port is open.\n"
     "\n"
     "Exit status of program:\n"
     "  0  Burned: the Pod burned the whole file\n"

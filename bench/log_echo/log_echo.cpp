@@ -6,6 +6,7 @@
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "Console.h"
+#include "LogFrame.h"
 #include "MemoLog.h"
 #include "SerialLink.h"
 
@@ -36,8 +37,8 @@ class LogPair {
   LogPair(SerialLink& com, int lines)
       : m_sentMemo(new QPlainTextEdit),
         m_receivedMemo(new QPlainTextEdit),
-        m_sent(*m_sentMemo),
-        m_received(*m_receivedMemo),
+        m_sent(*m_sentMemo, m_frame),
+        m_received(*m_receivedMemo, m_frame),
         m_console(com, m_sent, m_received) {
     auto* layout = new QHBoxLayout(&m_window);
     layout->addWidget(m_sentMemo);
@@ -88,6 +89,7 @@ class LogPair {
   QWidget m_window;
   QPlainTextEdit* m_sentMemo;
   QPlainTextEdit* m_receivedMemo;
+  LogFrame m_frame;
   MemoLog m_sent;
   MemoLog m_received;
   Console m_console;

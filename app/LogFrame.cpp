@@ -14,23 +14,25 @@ LogFrame::LogFrame(QObject* parent) : QObject(parent), m_timer(this) {
 }
 
 void LogFrame::Hold(QPlainTextEdit& memo) {
-  if (!m_changed.contains(&memo)) {
-    // Held views neither paint nor scroll; their scroll bars wait with them.
-    memo.setUpdatesEnabled(false);
+  if (!m_held.contains(&memo)) {
+    // A held view does not hear of each change from the document's layout, so it neither
+    // repaints nor lays out its last page again for the scroll bars on every line.
     memo.document()->documentLayout()->blockSignals(true);
-    m_changed << &memo;
+    m_held << &memo;
   }
   // An idle console costs no timer.
   if (!m_timer.isActive()) m_timer.start();
 }
 
 void LogFrame::Show() {
-  for (const QPointer<QPlainTextEdit>& memo : std::exchange(m_changed, {})) {
+  for (const QPointer<QPlainTextEdit>& memo : std::exchange(m_held, {})) {
     if (!memo) continue;
     QAbstractTextDocumentLayout* layout = memo->document()->documentLayout();
     layout->blockSignals(false);
+    // What the view did not hear while held, once: its scroll bars follow the new size, and
+    // the text area alone repaints (a scroll bar or the frame repaints only if it moved).
     emit layout->documentSizeChanged(layout->documentSize());
-    memo->setUpdatesEnabled(true);
+    memo->viewport()->update();
     QScrollBar* bar = memo->verticalScrollBar();
     bar->setValue(bar->maximum());
   }

@@ -25,5 +25,5 @@ class LogFrame : public QObject {
   void Show();
 
   QTimer m_timer;
-  QList<QPointer<QPlainTextEdit>> m_changed;
+  QList<QPointer<QPlainTextEdit>> m_held;
 };

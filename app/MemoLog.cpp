@@ -3,6 +3,7 @@
 #include "LogFrame.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -89,6 +90,6 @@ void MemoLog::Edit(const std::function<void(QTextCursor&)>& change) {
   // Inside an edit block a cursor does not lay its line out to find where it stands on
   // screen: only the frame lays out, and only the lines it shows.
   cursor.beginEditBlock();
+  const auto endEdit = qScopeGuard([&cursor] { cursor.endEditBlock(); });
   change(cursor);
-  cursor.endEditBlock();
 }

@@ -4,9 +4,9 @@
 // memory and the CPU per wall second of the window's process (the far end runs in a process
 // of its own and is not counted); every 5 s a Greeting click is posted to the event queue and
 // the time until "H" CR reaches the far end is taken.
-// Goals: memory flat once the logs are full (at most 5 MB of growth over the last minute, at
-// most 250 MB at any time), the 115200-baud stream at most 0.10 CPU s per wall s, every
-// Greeting on the wire within 100 ms.
+// Goals: memory flat once the logs are full (the last minute at most 5 MB above the highest
+// sample before it; at most 250 MB at any time), the 115200-baud stream at most 0.10 CPU s per
+// wall s, every Greeting on the wire within 100 ms.
 // Usage: console_flood [seconds per stream, default 180]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
@@ -237,12 +237,16 @@ int RunPhase(const char* mode, int baud, int seconds, char* argv0) {
 
   double peak = 0;
   for (const Sample& sample : samples) peak = std::max(peak, sample.residentMb);
-  const Sample& last = samples.back();
-  const auto minuteBefore = std::find_if(samples.rbegin(), samples.rend(), [&](const Sample& s) {
-    return s.at <= last.at - 60 + 0.5;
-  });
-  const double growth =
-      minuteBefore == samples.rend() ? -1 : last.residentMb - minuteBefore->residentMb;
+  // Growth: how far the last minute's highest sample rises above every earlier one, so that
+  // the allocator giving pages back at one sample does not pass for growth after it.
+  const double minuteStart = samples.back().at - 60 - 0.5;
+  double highBefore = 0, highLast = 0;
+  for (const Sample& sample : samples) {
+    double& high = sample.at < minuteStart ? highBefore : highLast;
+    high = std::max(high, sample.residentMb);
+  }
+  const bool longEnough = samples.back().at >= 60 + kSampleMs / 1000.0;
+  const double growth = highLast - highBefore;
   const double greetMax = greetMs.empty() ? -1 : *std::max_element(greetMs.begin(), greetMs.end());
   std::vector<double> sorted = greetMs;
   std::sort(sorted.begin(), sorted.end());
@@ -255,14 +259,14 @@ int RunPhase(const char* mode, int baud, int seconds, char* argv0) {
       static_cast<long long>(lines), lines / wall,
       form.Com().StopReason().isEmpty() ? "open to the end" : qPrintable(form.Com().StopReason()));
   std::printf("console_flood %-7s resident peak %.1f MB, growth over the last minute %s MB\n", mode,
-              peak, growth < 0 ? "n/a" : qPrintable(QString::number(growth, 'f', 1)));
+              peak, longEnough ? qPrintable(QString::number(growth, 'f', 1)) : "n/a");
   std::printf("console_flood %-7s process CPU %.2f s: %.3f CPU s per wall s\n", mode, cpu,
               cpu / wall);
   std::printf(
       "console_flood %-7s Greeting to the wire: %zu of %zu arrived, median %.1f ms, max %.1f ms\n",
       mode, greetMs.size(), pressed.size(), greetMedian, greetMax);
   const bool memoryPass =
-      !stoppedEarly && growth >= 0 && growth <= kGrowthGoalMb && peak <= kMemoryGoalMb;
+      !stoppedEarly && longEnough && growth <= kGrowthGoalMb && peak <= kMemoryGoalMb;
   const bool greetPass = greetedAll && greetMax <= kGreetGoalMs;
   std::printf(
       "console_flood %-7s goal memory growth <= %.0f MB over the last minute and <= %.0f MB: %s\n",

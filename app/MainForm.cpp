@@ -6,6 +6,7 @@
 #include "Console.h"
 #include "FirmwareUploader.h"
 #include "GuidanceText.h"
+#include "LogFrame.h"
 #include "MemoLog.h"
 #include "OutcomeMessage.h"
 #include "PlainTextBox.h"
@@ -110,8 +111,9 @@ void MainForm::FormCreate() {
   // Adapters plugged in before the window starts have their numbers before anyone asks.
   ComFolder().NumberAdapters();
   m_com = std::make_unique<SerialLink>();
-  m_sentLog = std::make_unique<MemoLog>(*ui->SentMemo);
-  m_receivedLog = std::make_unique<MemoLog>(*ui->ReceivedMemo);
+  m_logFrame = std::make_unique<LogFrame>(this);
+  m_sentLog = std::make_unique<MemoLog>(*ui->SentMemo, *m_logFrame);
+  m_receivedLog = std::make_unique<MemoLog>(*ui->ReceivedMemo, *m_logFrame);
   m_console = std::make_unique<Console>(*m_com, *m_sentLog, *m_receivedLog);
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };

@@ -11,6 +11,7 @@
 
 class Console;
 class FirmwareUploader;
+class LogFrame;
 class MemoLog;
 class QKeyEvent;
 class QLabel;
@@ -102,6 +103,7 @@ class MainForm : public QWidget, public UploadView {
 
   std::unique_ptr<Ui::MainForm> ui;
   std::unique_ptr<SerialLink> m_com;
+  std::unique_ptr<LogFrame> m_logFrame;
   std::unique_ptr<MemoLog> m_sentLog;
   std::unique_ptr<MemoLog> m_receivedLog;
   std::unique_ptr<Console> m_console;

@@ -1,9 +1,14 @@
 #include "MemoLog.h"
 
+#include "LogFrame.h"
+
 #include <QPlainTextEdit>
-#include <QScrollBar>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 // The control pictures: U+2400 onwards for bytes 0 to 31, U+2421 for DEL.
@@ -13,8 +18,8 @@ constexpr char16_t kDeletePicture = u'\u2421';
 constexpr char16_t kDelete = 0x7f;
 }  // namespace
 
-MemoLog::MemoLog(QPlainTextEdit& memo) : m_memo(memo) {
-  // The logs grow for as long as the program runs; an undo history would grow with them.
+MemoLog::MemoLog(QPlainTextEdit& memo, LogFrame& frame) : m_memo(memo), m_frame(frame) {
+  // An undo history would keep every line that the log has let go.
   m_memo.setUndoRedoEnabled(false);
 }
 
@@ -47,29 +52,44 @@ QByteArray MemoLog::Line(int index) const {
 }
 
 void MemoLog::AppendLine(const QByteArray& line) {
-  QTextCursor cursor(m_memo.document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertBlock();
-  cursor.insertText(Shown(line));
-  ScrollToEnd();
+  Edit([&line](QTextCursor& cursor) {
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertBlock();
+    cursor.insertText(Shown(line));
+  });
 }
 
 void MemoLog::ReplaceLastLine(const QByteArray& line) {
-  QTextCursor cursor(m_memo.document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-  cursor.insertText(Shown(line));
-  ScrollToEnd();
+  Edit([&line](QTextCursor& cursor) {
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(Shown(line));
+  });
 }
 
 void MemoLog::AppendToLastLine(const QByteArray& text) {
-  QTextCursor cursor(m_memo.document());
-  cursor.movePosition(QTextCursor::End);
-  cursor.insertText(Shown(text));
-  ScrollToEnd();
+  Edit([&text](QTextCursor& cursor) {
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(Shown(text));
+  });
 }
 
-void MemoLog::ScrollToEnd() {
-  QScrollBar* bar = m_memo.verticalScrollBar();
-  bar->setValue(bar->maximum());
+void MemoLog::RemoveFirstLines(int count) {
+  const int removed = std::min(count, LineCount() - 1);
+  if (removed <= 0) return;
+  Edit([this, removed](QTextCursor& cursor) {
+    cursor.setPosition(m_memo.document()->findBlockByNumber(removed).position(),
+                       QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+  });
+}
+
+void MemoLog::Edit(const std::function<void(QTextCursor&)>& change) {
+  m_frame.Hold(m_memo);
+  QTextCursor cursor(m_memo.document());
+  // Inside an edit block a cursor does not lay its line out to find where it stands on
+  // screen: only the frame lays out, and only the lines it shows.
+  cursor.beginEditBlock();
+  const auto endEdit = qScopeGuard([&cursor] { cursor.endEditBlock(); });
+  change(cursor);
 }

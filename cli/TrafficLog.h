@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <algorithm>
+
 // The Sent and Received logs of a run, kept as the window's details area keeps them, and the
 // number of bytes the run sent, read from its echo.
 class TrafficLog {
@@ -28,6 +30,10 @@ class TrafficLog {
     void AppendLine(const QByteArray& line) override;
     void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
     void AppendToLastLine(const QByteArray& text) override;
+    // The bytes a run sent stay counted when their lines go.
+    void RemoveFirstLines(int count) override {
+      lines.remove(0, std::min<qsizetype>(count, lines.size() - 1));
+    }
   };
 
   Lines m_sent{true};

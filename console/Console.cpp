@@ -2,8 +2,10 @@
 
 #include "SerialLink.h"
 
-Console::Console(SerialLink& com, LineLog& sent, LineLog& received)
-    : m_com(com), m_sent(sent), m_received(received) {}
+#include <algorithm>
+
+Console::Console(SerialLink& com, LineLog& sent, LineLog& received, int lineLimit)
+    : m_com(com), m_sent(sent), m_received(received), m_lineLimit(std::max(lineLimit, 1)) {}
 
 void Console::SendCommand(const QByteArray& text) {
   m_com.SendLine(text);
@@ -19,6 +21,7 @@ void Console::LogSent(const QByteArray& text) {
   m_sent.AppendLine(text);
   m_received.AppendLine(kPlaceholder);
   AwaitingReply = true;
+  Trim();
 }
 
 void Console::ReceivedLine(const QByteArray& line) {
@@ -28,6 +31,7 @@ void Console::ReceivedLine(const QByteArray& line) {
   } else {
     m_received.AppendLine(line);
     m_sent.AppendLine(kPlaceholder);
+    Trim();
   }
 }
 
@@ -36,4 +40,14 @@ void Console::EchoSent(const QByteArray& text) { m_sent.AppendToLastLine(text); 
 void Console::EchoReturn() {
   m_sent.AppendLine({});
   m_received.AppendLine(kPlaceholder);
+  Trim();
+}
+
+// The same count from both, even where a user's edit left the logs uneven: rows that stood
+// side by side still do.
+void Console::Trim() {
+  const int excess = std::max(m_sent.LineCount(), m_received.LineCount()) - m_lineLimit;
+  if (excess <= 0) return;
+  m_sent.RemoveFirstLines(excess);
+  m_received.RemoveFirstLines(excess);
 }

@@ -11,8 +11,11 @@ class SerialLink;
 class Console {
  public:
   static constexpr char kPlaceholder[] = "...";
+  // The most lines each log keeps; past it the oldest go from both logs together, so that
+  // every row keeps its partner.
+  static constexpr int kLineLimit = 100000;
 
-  Console(SerialLink& com, LineLog& sent, LineLog& received);
+  Console(SerialLink& com, LineLog& sent, LineLog& received, int lineLimit = kLineLimit);
 
   void SendCommand(const QByteArray& text);
   void SendText(const QByteArray& text);
@@ -27,8 +30,10 @@ class Console {
 
  private:
   void LogSent(const QByteArray& text);
+  void Trim();
 
   SerialLink& m_com;
   LineLog& m_sent;
   LineLog& m_received;
+  int m_lineLimit;
 };

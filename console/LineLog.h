@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 
-// One of the two console logs seen as a list of 8-bit text lines. The console only ever
-// appends a line or changes the last one; a log always holds at least one line.
+// One of the two console logs seen as a list of 8-bit text lines. The console appends a line,
+// changes the last one, or lets the oldest go; a log always holds at least one line.
 class LineLog {
  public:
   virtual ~LineLog() = default;
@@ -11,4 +11,6 @@ class LineLog {
   virtual void AppendLine(const QByteArray& line) = 0;
   virtual void ReplaceLastLine(const QByteArray& line) = 0;
   virtual void AppendToLastLine(const QByteArray& text) = 0;
+  // Removes the first count lines, never the last line.
+  virtual void RemoveFirstLines(int count) = 0;
 };

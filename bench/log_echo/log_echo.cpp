@@ -1,11 +1,14 @@
 // Cost of echoing into the console logs as they grow: appending to the last Sent line and
-// adding a line pair, at 1,000 and at 100,000 lines. Goal: the cost per append at 100,000
-// lines at most 1.2 times the cost at 1,000 (no work that grows with the log).
+// adding a line pair, at 1,000 lines and just below the logs' line limit (98,000), so that a
+// round's lines never reach the limit and the trimming it brings is not taken for growth.
+// Goal: the cost per append near the limit at most 1.2 times the cost at 1,000 (no work that
+// grows with the log).
 // Two pairs of logs, one of each size, are measured in alternate rounds so that both see the
 // same machine; each round's lines are taken away again so that the sizes stay put.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "Console.h"
+#include "LogFrame.h"
 #include "MemoLog.h"
 #include "SerialLink.h"
 
@@ -24,6 +27,8 @@ constexpr int kRounds = 15;
 constexpr int kOps = 1000;
 constexpr int kBatch = 100;
 constexpr int kRecordBytes = 32;
+// A round adds fewer than 2 * kOps lines.
+constexpr int kLargeLines = Console::kLineLimit - 2 * kOps;
 
 struct Costs {
   double appendNs = 1e30;
@@ -36,8 +41,8 @@ class LogPair {
   LogPair(SerialLink& com, int lines)
       : m_sentMemo(new QPlainTextEdit),
         m_receivedMemo(new QPlainTextEdit),
-        m_sent(*m_sentMemo),
-        m_received(*m_receivedMemo),
+        m_sent(*m_sentMemo, m_frame),
+        m_received(*m_receivedMemo, m_frame),
         m_console(com, m_sent, m_received) {
     auto* layout = new QHBoxLayout(&m_window);
     layout->addWidget(m_sentMemo);
@@ -88,6 +93,7 @@ class LogPair {
   QWidget m_window;
   QPlainTextEdit* m_sentMemo;
   QPlainTextEdit* m_receivedMemo;
+  LogFrame m_frame;
   MemoLog m_sent;
   MemoLog m_received;
   Console m_console;
@@ -100,7 +106,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   SerialLink com;
   LogPair smallLogs(com, 1000);
-  LogPair largeLogs(com, 100000);
+  LogPair largeLogs(com, kLargeLines);
   Costs small, large;
   for (int round = 0; round < kRounds; ++round) {
     smallLogs.Round(small);
@@ -109,9 +115,9 @@ int main(int argc, char* argv[]) {
 
   const double appendRatio = large.appendNs / small.appendNs;
   const double pairRatio = large.pairNs / small.pairNs;
-  std::printf("log_echo: append to last line %.0f ns at 1k lines, %.0f ns at 100k: ratio %.2f\n",
+  std::printf("log_echo: append to last line %.0f ns at 1k lines, %.0f ns at 98k: ratio %.2f\n",
               small.appendNs, large.appendNs, appendRatio);
-  std::printf("log_echo: add line pair       %.0f ns at 1k lines, %.0f ns at 100k: ratio %.2f\n",
+  std::printf("log_echo: add line pair       %.0f ns at 1k lines, %.0f ns at 98k: ratio %.2f\n",
               small.pairNs, large.pairNs, pairRatio);
   const bool pass = appendRatio <= 1.2 && pairRatio <= 1.2;
   std::printf("log_echo: goal ratio <= 1.2: %s\n", pass ? "PASS" : "FAIL");

@@ -257,10 +257,14 @@ void MeasureWindow(QApplication& app, const QString& file, int dataBytes, int re
   answerer.Start();
   form.findChild<QPushButton*>("DoProgramBtn")->click();
   app.removeEventFilter(&answerer);
-  PrintFigures(mode, answerer.outcome, Floor(pod, true, dataBytes, records), answerer.measured,
-               answerer.cpu);
-  std::printf("run_floor %-10s goal at most 0.03 CPU s per wall s: %s\n", mode,
-              answerer.measured > 0 && answerer.cpu / answerer.measured <= 0.03 ? "PASS" : "FAIL");
+  const Figures figures = Floor(pod, true, dataBytes, records);
+  PrintFigures(mode, answerer.outcome, figures, answerer.measured, answerer.cpu);
+  const bool pass = answerer.measured > 0 && answerer.cpu / answerer.measured <= 0.02 &&
+                    answerer.measured / figures.overlapFree <= 1.03;
+  std::printf(
+      "run_floor %-10s goal at most 0.02 CPU s per wall s and at most 1.03 times the floor "
+      "without the outgoing wire time: %s\n",
+      mode, pass ? "PASS" : "FAIL");
 }
 
 }  // namespace

@@ -9,4 +9,5 @@ class NullLog : public LineLog {
   void AppendLine(const QByteArray&) override {}
   void ReplaceLastLine(const QByteArray&) override {}
   void AppendToLastLine(const QByteArray&) override {}
+  void RemoveFirstLines(int) override {}
 };

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <algorithm>
+
 // The Sent log of a run whose details are shown: every echo of a send is also what went on the
 // wire, so the log rebuilds the traffic. An empty new line is a CR the run sent; a "..." line
 // stands beside a received line and sent nothing.
@@ -22,5 +24,9 @@ class WireLog : public LineLog {
   void AppendToLastLine(const QByteArray& text) override {
     wire += text;
     lines.last() += text;
+  }
+  // The wire keeps what the oldest lines sent.
+  void RemoveFirstLines(int count) override {
+    lines.remove(0, std::min<qsizetype>(count, lines.size() - 1));
   }
 };

@@ -16,6 +16,27 @@ class ConsoleTest : public QObject {
   ListLog sent, received;
   std::unique_ptr<Console> console;
 
+  // Each step: "cmd:", "text:", "line:" or "echo:" with its text, or "return" (the engine's CR,
+  // which awaits a reply); the logs stay level after every one.
+  void Run(Console& target, const QStringList& steps) {
+    for (const QString& step : steps) {
+      const QByteArray argument = step.section(':', 1).toLatin1();
+      if (step.startsWith("cmd:"))
+        target.SendCommand(argument);
+      else if (step.startsWith("text:"))
+        target.SendText(argument);
+      else if (step.startsWith("line:"))
+        target.ReceivedLine(argument);
+      else if (step.startsWith("echo:"))
+        target.EchoSent(argument);
+      else if (step == "return") {
+        target.EchoReturn();
+        target.AwaitingReply = true;
+      }
+      QCOMPARE(sent.LineCount(), received.LineCount());
+    }
+  }
+
  private slots:
   void init() {
     pty = std::make_unique<PseudoTerminal>(3);
@@ -69,25 +90,58 @@ class ConsoleTest : public QObject {
     QFETCH(QList<QByteArray>, receivedLog);
     QFETCH(QByteArray, wire);
     QVERIFY(com->Open(3));
-    for (const QString& step : steps) {
-      const QByteArray argument = step.section(':', 1).toLatin1();
-      if (step.startsWith("cmd:"))
-        console->SendCommand(argument);
-      else if (step.startsWith("text:"))
-        console->SendText(argument);
-      else if (step.startsWith("line:"))
-        console->ReceivedLine(argument);
-      else if (step.startsWith("echo:"))
-        console->EchoSent(argument);
-      else if (step == "return") {
-        console->EchoReturn();
-        console->AwaitingReply = true;
-      }
-      QCOMPARE(sent.LineCount(), received.LineCount());
-    }
+    Run(*console, steps);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(sent.lines, sentLog);
     QCOMPARE(received.lines, receivedLog);
     QCOMPARE(ReadFromMaster(*pty), wire);
+  }
+
+  // Past the limit the oldest rows go from both logs together; the newest rows keep their
+  // partners, whatever stood at the cut.
+  void limitDropsTheOldestRows_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QList<QByteArray>>("sentLog");
+    QTest::addColumn<QList<QByteArray>>("receivedLog");
+    QTest::newRow("reply of two lines, then an unanswered command, across the cut")
+        << 3
+        << QStringList{"cmd:V", "line:a", "line:b", "cmd:H", "line:c", "cmd:X", "cmd:Y", "line:z"}
+        << QList<QByteArray>{"H", "X", "Y"} << QList<QByteArray>{"c", "...", "z"};
+    QTest::newRow("unanswered command at the cut, answered after it")
+        << 2 << QStringList{"cmd:V", "line:a", "line:b", "cmd:H", "line:c"}
+        << QList<QByteArray>{"...", "H"} << QList<QByteArray>{"b", "c"};
+    QTest::newRow("a run's echo over the cut")
+        << 3 << QStringList{"echo:|V", "return", "echo:0A", "echo:0B", "return",
+                            "echo:0C", "return", "line:ok", "echo:0D"}
+        << QList<QByteArray>{"0A0B", "0C", "0D"} << QList<QByteArray>{"...", "...", "ok"};
+    QTest::newRow("one line each: the newest row stays")
+        << 1 << QStringList{"cmd:H", "line:x", "line:y"} << QList<QByteArray>{"..."}
+        << QList<QByteArray>{"y"};
+    QTest::newRow("below the limit nothing goes")
+        << 4 << QStringList{"cmd:V", "line:a", "line:b"} << QList<QByteArray>{"", "V", "..."}
+        << QList<QByteArray>{"", "a", "b"};
+  }
+  void limitDropsTheOldestRows() {
+    QFETCH(int, limit);
+    QFETCH(QStringList, steps);
+    QFETCH(QList<QByteArray>, sentLog);
+    QFETCH(QList<QByteArray>, receivedLog);
+    Console limited(*com, sent, received, limit);
+    Run(limited, steps);
+    if (QTest::currentTestFailed()) return;
+    QCOMPARE(sent.lines, sentLog);
+    QCOMPARE(received.lines, receivedLog);
+  }
+
+  // Rows that a user's edit left uneven lose the same count from both logs.
+  void unevenLogsLoseTheSameCount() {
+    Console limited(*com, sent, received, 3);
+    received.lines = {"r1", "r2", "r3"};
+    sent.lines = {"s1", "s2"};
+    limited.SendCommand("H");
+    QCOMPARE(sent.lines, (QList<QByteArray>{"s2", "H"}));
+    QCOMPARE(received.lines, (QList<QByteArray>{"r2", "r3", "..."}));
   }
 
   void commandWhileClosedWaitsForTheNextConnection() {

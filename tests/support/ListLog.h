@@ -4,6 +4,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 // A console log kept as a plain list, starting with its one empty line.
 class ListLog : public LineLog {
  public:
@@ -12,4 +14,7 @@ class ListLog : public LineLog {
   void AppendLine(const QByteArray& line) override { lines << line; }
   void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
   void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
+  void RemoveFirstLines(int count) override {
+    lines.remove(0, std::min<qsizetype>(count, lines.size() - 1));
+  }
 };

@@ -1,3 +1,4 @@
+#include "LogFrame.h"
 #include "MemoLog.h"
 #include "WindowFixture.h"
 
@@ -60,8 +61,9 @@ class LogGlyphsTest : public QObject {
     window.click("BtnDetails");
     auto* sent = window.get<QPlainTextEdit>("SentMemo");
     auto* received = window.get<QPlainTextEdit>("ReceivedMemo");
-    MemoLog sentLog(*sent);
-    MemoLog receivedLog(*received);
+    LogFrame frame;
+    MemoLog sentLog(*sent, frame);
+    MemoLog receivedLog(*received, frame);
     for (int line = 0; line < 4; ++line) {
       sentLog.AppendLine(line % 2 ? ControlBytes() : QByteArray("H"));
       receivedLog.AppendLine("...");

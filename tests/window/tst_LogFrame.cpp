@@ -1,0 +1,117 @@
+#include "Console.h"
+#include "LogFrame.h"
+#include "MemoLog.h"
+#include "SerialLink.h"
+#include "WindowFixture.h"
+
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+bool AtEnd(const QPlainTextEdit* memo) {
+  return memo->verticalScrollBar()->value() == memo->verticalScrollBar()->maximum();
+}
+}  // namespace
+
+// The logs of the window: every line is in their documents at once, the views follow at most
+// once a frame, and past the limit the oldest rows leave both logs together.
+class LogFrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // Each line comes in a read of its own, with the event loop run between them, as under a
+  // far end that keeps talking: the views paint only at the frames.
+  void framesCoalesceLines() {
+    WindowFixture window;
+    window.click("BtnDetails");
+    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
+    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
+    auto* frameTimer = window.form().findChild<QTimer*>("LogFrameTimer");
+    QVERIFY(frameTimer);
+    QTest::qWait(3 * LogFrame::kFrameMs);
+    PaintCounter sentPaints(sentMemo->viewport());
+    PaintCounter receivedPaints(receivedMemo->viewport());
+    int frames = 0;
+    connect(frameTimer, &QTimer::timeout, [&frames] { ++frames; });
+
+    constexpr int kLines = 400;
+    for (int line = 0; line < kLines; ++line) {
+      window.form().TheConsole().ReceivedLine(QByteArray::number(line));
+      QCoreApplication::processEvents();
+    }
+    QCOMPARE(window.receivedLog().size(), kLines + 1);
+    QCOMPARE(window.receivedLog().last(), QByteArray::number(kLines - 1));
+    QCOMPARE(window.sentLog().size(), kLines + 1);
+    const int framesDuringLines = frames;
+    QVERIFY2(sentPaints.paints <= framesDuringLines && receivedPaints.paints <= framesDuringLines,
+             qPrintable(QStringLiteral("%1 and %2 paints in %3 frames")
+                            .arg(sentPaints.paints)
+                            .arg(receivedPaints.paints)
+                            .arg(framesDuringLines)));
+
+    // The last frame shows the end of both logs.
+    QTRY_VERIFY(!frameTimer->isActive() && frames > framesDuringLines);
+    QTRY_VERIFY(sentPaints.paints >= 1 && receivedPaints.paints >= 1);
+    QVERIFY(AtEnd(sentMemo));
+    QVERIFY(AtEnd(receivedMemo));
+    QVERIFY(sentPaints.paints <= frames && receivedPaints.paints <= frames);
+
+    // A quiet console runs no frames.
+    const int framesWhenQuiet = frames;
+    QTest::qWait(3 * LogFrame::kFrameMs);
+    QCOMPARE(frames, framesWhenQuiet);
+    QVERIFY(!frameTimer->isActive());
+  }
+
+  // The text boxes themselves lose the oldest rows together, control pictures and all, through
+  // a run's echo and a reply over the cut.
+  void limitTrimsBothTextBoxes() {
+    WindowFixture window;
+    window.click("BtnDetails");
+    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
+    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
+    LogFrame frame;
+    MemoLog sent(*sentMemo, frame);
+    MemoLog received(*receivedMemo, frame);
+    SerialLink com;
+    Console console(com, sent, received, 3);
+    // The engine's CR awaits a reply, as in a run.
+    const auto echoReturn = [&console] {
+      console.EchoReturn();
+      console.AwaitingReply = true;
+    };
+    console.EchoSent("|V");
+    echoReturn();
+    console.ReceivedLine("\n2F");
+    console.EchoSent("0A");
+    echoReturn();
+    console.ReceivedLine("\x01\x7f");
+    console.ReceivedLine("X");
+    QCOMPARE(window.sentLog(), (QList<QByteArray>{"0A", "", "..."}));
+    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\n2F", "\x01\x7f", "X"}));
+    console.SendCommand("H");
+    QCOMPARE(window.sentLog(), (QList<QByteArray>{"", "...", "H"}));
+    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "..."}));
+    console.ReceivedLine("Hello");
+    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "Hello"}));
+    QTRY_VERIFY(AtEnd(sentMemo) && AtEnd(receivedMemo));
+  }
+};
+
+QTEST_MAIN(LogFrameTest)
+#include "tst_LogFrame.moc"

@@ -23,12 +23,13 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("Print one JSON object per run instead of the "
                                               "outcome text and the summary."));
 
+// The "or:" lines follow Qt's usage line, where help2man takes them for the synopsis.
 constexpr char kDescription[] =
+    "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
+    "  or:  kestrel-cli check FILE\n"
+    "\n"
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
     "and wire traffic as the Kestrel window, or checks a firmware file without a Pod.\n"
-    "\n"
-    "  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
-    "  kestrel-cli check FILE\n"
     "\n"
     "Port n is the device $KESTREL_COM_DIR/COM<n> when KESTREL_COM_DIR is set, otherwise\n"
     "/dev/ttyS<n-1>. Progress goes to standard error: two bars on a terminal, otherwise a line\n"

@@ -1,12 +1,13 @@
 #!/bin/sh
 # Builds the Debian package kestrel_<version>_<arch>.deb from a build tree, into that tree.
-# Usage: package.sh [FOLDER]   (default: build/, configured by setup.sh)
+# A tree not configured yet is set up first by setup.sh (which also installs the tools).
+# Usage: package.sh [FOLDER]   (default: build/)
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
-folder="$root/${1:-build}"
+name="${1:-build}"
+folder="$root/$name"
 if [ ! -f "$folder/CPackConfig.cmake" ]; then
-  echo "No configured build tree in $folder: run scripts/setup.sh first." >&2
-  exit 1
+  "$root/scripts/setup.sh" "$name"
 fi
 cmake --build "$folder" -j "$(nproc)" --target kestrel kestrel-cli kestrel-podsim man_pages
 cd "$folder"

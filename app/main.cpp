@@ -50,6 +50,8 @@ int main(int argc, char* argv[]) {
   // The icons live in the window's static library; its resources must be registered by hand.
   Q_INIT_RESOURCE(kestrel);
   QApplication app(argc, argv);
+  // Ties the window to its desktop entry (icon and name in the task bar under Wayland).
+  QGuiApplication::setDesktopFileName(QStringLiteral(KESTREL_APP_ID));
   QCommandLineParser parser;
   Configure(parser);
   parser.process(app);

@@ -26,13 +26,14 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                               "outcome text and the summary; with ports, the "
                                               "list as one JSON array."));
 
+// The "or:" lines follow Qt's usage line, where help2man takes them for the synopsis.
 constexpr char kDescription[] =
+    "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
+    "  or:  kestrel-cli check FILE\n"
+    "  or:  kestrel-cli ports [--json]\n"
+    "\n"
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
     "and wire traffic as the Kestrel window, or checks a firmware file without a Pod.\n"
-    "\n"
-    "  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
-    "  kestrel-cli check FILE\n"
-    "  kestrel-cli ports [--json]\n"
     "\n"
     "Port n is the link COM<n> in the COM folder ($KESTREL_COM_DIR when set, otherwise\n"
     "~/.config/kestrel/com), otherwise /dev/ttyS<n-1>. Every USB serial adapter gets a number\n"

@@ -4,7 +4,7 @@
 # Usage: setup.sh [FOLDER [CMAKE OPTION...]]   (default: build/, plain)
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
-packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf help2man desktop-file-utils clang libclang-rt-dev"
+packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf help2man desktop-file-utils clang libclang-rt-dev dpkg-dev file lintian appstream man-db"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

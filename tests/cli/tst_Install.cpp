@@ -35,7 +35,8 @@ class InstallTest : public QObject {
     QTest::addColumn<QString>("path");
     for (const char* path :
          {"bin/kestrel", "bin/kestrel-cli", "bin/kestrel-podsim",
-          "share/applications/kestrel.desktop", "share/mime/packages/kestrel.xml",
+          "share/applications/" KESTREL_APP_ID ".desktop",
+          "share/metainfo/" KESTREL_APP_ID ".metainfo.xml", "share/mime/packages/kestrel.xml",
           "share/icons/hicolor/16x16/apps/kestrel.png",
           "share/icons/hicolor/32x32/apps/kestrel.png",
           "share/icons/hicolor/scalable/apps/kestrel.svg", "share/man/man1/kestrel.1",
@@ -63,7 +64,9 @@ class InstallTest : public QObject {
   }
 
   void desktopEntryValidates() {
-    QCOMPARE(Run("desktop-file-validate", {prefix + "/share/applications/kestrel.desktop"}), 0);
+    QCOMPARE(
+        Run("desktop-file-validate", {prefix + "/share/applications/" KESTREL_APP_ID ".desktop"}),
+        0);
   }
 };
 

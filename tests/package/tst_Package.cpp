@@ -1,0 +1,153 @@
+// The Debian package made by CPack from the build tree: its contents and permissions, the
+// dependencies found from the programs, lintian, the AppStream metainfo and the man pages.
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  QByteArray out;
+  QByteArray err;
+};
+
+Ran Run(const QString& program, const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(300000)) return {};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+}  // namespace
+
+class PackageTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir m_dir;
+  QString m_package;
+  QString m_root;  // the package unpacked
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(m_dir.isValid());
+    const Ran cpack =
+        Run(CPACK_COMMAND_PATH, {"-G", "DEB", "--config", CPACK_CONFIG_PATH, "-B", m_dir.path()});
+    QVERIFY2(cpack.status == 0, cpack.out + cpack.err);
+    const QStringList packages =
+        QDir(m_dir.path()).entryList({"kestrel_" KESTREL_VERSION_TEXT "_*.deb"}, QDir::Files);
+    QCOMPARE(packages.size(), 1);
+    m_package = m_dir.filePath(packages.constFirst());
+    m_root = m_dir.filePath("root");
+    QCOMPARE(Run("dpkg-deb", {"-x", m_package, m_root}).status, 0);
+  }
+
+  void contents_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("mode");
+    const QString program = "-rwxr-xr-x";
+    const QString data = "-rw-r--r--";
+    for (const char* path : {"bin/kestrel", "bin/kestrel-cli", "bin/kestrel-podsim"})
+      QTest::newRow(path) << QString(path) << program;
+    for (const char* path :
+         {"share/applications/" KESTREL_APP_ID ".desktop",
+          "share/metainfo/" KESTREL_APP_ID ".metainfo.xml", "share/mime/packages/kestrel.xml",
+          "share/icons/hicolor/16x16/apps/kestrel.png",
+          "share/icons/hicolor/32x32/apps/kestrel.png",
+          "share/icons/hicolor/scalable/apps/kestrel.svg", "share/man/man1/kestrel.1.gz",
+          "share/man/man1/kestrel-cli.1.gz", "share/man/man1/kestrel-podsim.1.gz",
+          "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz"})
+      QTest::newRow(path) << QString(path) << data;
+  }
+  // Owned by root, with the modes Debian expects, under /usr.
+  void contents() {
+    QFETCH(QString, path);
+    QFETCH(QString, mode);
+    const Ran listing = Run("dpkg-deb", {"-c", m_package});
+    QCOMPARE(listing.status, 0);
+    const QRegularExpression line('^' + QRegularExpression::escape(mode) +
+                                      R"( root/root +[1-9]\d* \S+ \S+ \./usr/)" +
+                                      QRegularExpression::escape(path) + '$',
+                                  QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(QString::fromUtf8(listing.out)).hasMatch(), listing.out.constData());
+  }
+
+  void programsAreStripped() {
+    for (const char* program : {"kestrel", "kestrel-cli", "kestrel-podsim"}) {
+      const Ran file = Run("file", {m_root + "/usr/bin/" + program});
+      QVERIFY2(file.out.contains(", stripped"), file.out.constData());
+    }
+  }
+
+  // The libraries come from the programs themselves, with their lowest versions.
+  void dependsAreComputed() {
+    const Ran depends = Run("dpkg-deb", {"-f", m_package, "Depends"});
+    QCOMPARE(depends.status, 0);
+    for (const char* library : {"libc6 (>= ", "libqt6core6 (>= ", "libqt6widgets6 (>= ",
+                                "libqt6serialport6 (>= ", "libstdc++6 (>= "})
+      QVERIFY2(depends.out.contains(library), depends.out.constData());
+  }
+
+  void lintianFindsNoError() {
+    const Ran lintian = Run("lintian", {"--color", "never", m_package});
+    QVERIFY2(lintian.status == 0 && !lintian.out.contains("E: "), lintian.out.constData());
+  }
+
+  void metainfoValidates() {
+    const Ran validate = Run(
+        "appstreamcli",
+        {"validate", "--no-net", m_root + "/usr/share/metainfo/" KESTREL_APP_ID ".metainfo.xml"});
+    QVERIFY2(validate.status == 0, validate.out.constData());
+  }
+
+  // The changelog and the metainfo name the version the package carries.
+  void versionsAgree() {
+    const Ran changelog = Run("zcat", {m_root + "/usr/share/doc/kestrel/changelog.gz"});
+    QVERIFY(changelog.out.startsWith("kestrel (" KESTREL_VERSION_TEXT ") "));
+    QFile metainfo(m_root + "/usr/share/metainfo/" KESTREL_APP_ID ".metainfo.xml");
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    QVERIFY(metainfo.readAll().contains("<release version=\"" KESTREL_VERSION_TEXT "\""));
+  }
+
+  void manPagesRender_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("synopsis");
+    QTest::newRow("kestrel") << "kestrel" << QStringList{"kestrel [options] [FILE]"};
+    QTest::newRow("kestrel-cli") << "kestrel-cli"
+                                 << QStringList{"kestrel-cli [options] program|check|ports FILE",
+                                                "kestrel-cli program --port N",
+                                                "kestrel-cli check FILE",
+                                                "kestrel-cli ports [--json]"};
+    QTest::newRow("kestrel-podsim") << "kestrel-podsim" << QStringList{"kestrel-podsim [options]"};
+  }
+  // No warning from groff, and each form of the command on a line of its own.
+  void manPagesRender() {
+    QFETCH(QString, program);
+    QFETCH(QStringList, synopsis);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MANWIDTH", "200");
+    const Ran man =
+        Run("man", {"--warnings", "-l", m_root + "/usr/share/man/man1/" + program + ".1.gz"},
+            environment);
+    QCOMPARE(man.status, 0);
+    QVERIFY2(man.err.isEmpty(), man.err.constData());
+    const QString text = QString::fromUtf8(man.out);
+    const qsizetype start = text.indexOf("\nSYNOPSIS\n");
+    const qsizetype end = text.indexOf("\nDESCRIPTION\n");
+    QVERIFY(start >= 0 && end > start);
+    QStringList lines = text.mid(start, end - start).split('\n', Qt::SkipEmptyParts);
+    lines.removeFirst();
+    QCOMPARE(lines.size(), synopsis.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      QVERIFY2(lines[i].simplified().startsWith(synopsis[i]), qPrintable(lines[i]));
+  }
+};
+
+QTEST_GUILESS_MAIN(PackageTest)
+#include "tst_Package.moc"

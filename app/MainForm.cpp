@@ -10,7 +10,6 @@
 #include "ScanInt.h"
 #include "SerialLink.h"
 #include "TrimmedOfControls.h"
-#include "UploadError.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -177,12 +176,7 @@ void MainForm::ReportError(const QString& text) {
 
 // ---- Guidance
 
-void MainForm::SetGuidance(quint8 step) {
-  const QString text = GuidanceText(step);
-  if (text.isNull()) return;
-  m_guidancePanel->setText(text);
-  m_guidance.Set(static_cast<GuidanceStep::Step>(step));
-}
+void MainForm::SetGuidance(GuidanceStep::Step step) { m_guidancePanel->setText(GuidanceText(step)); }
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 
@@ -310,8 +304,6 @@ bool MainForm::SendEditKeyPress(const QKeyEvent& key) {
 
 void MainForm::GreetButtonClick() { m_console->SendCommand("H"); }
 void MainForm::FirmButtonClick() { m_console->SendCommand("V"); }
-void MainForm::ResendButtonClick() { m_console->SendCommand("N"); }
-void MainForm::HelpButtonClick() { m_console->SendCommand("?"); }
 
 // ---- File and programming
 
@@ -369,16 +361,20 @@ void MainForm::DoProgramBtnClick() {
   ui->DoProgramBtn->setEnabled(false);
   SetGuidance(m_guidance.RunStarted());
   m_running = true;
-  std::exception_ptr failure;
+  QString failure;
   try {
-    m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
+    m_lastRun = m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
-  } catch (const LineLostError&) {
     // The lost line is the window's to report, once, below.
-    m_lostLine = m_com->StopReason();
+    if (m_lastRun.LineLost)
+      m_lostLine = m_com->StopReason();
+    else
+      failure = m_lastRun.Error;
   } catch (...) {
-    failure = std::current_exception();
+    failure = ErrorText(std::current_exception());
+    m_lastRun = {};
+    m_lastRun.Error = failure;
   }
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();
@@ -387,7 +383,7 @@ void MainForm::DoProgramBtnClick() {
   ui->TransmissionGroup->show();
   ui->ComGroup->show();
   // The run's reports are answered before a close asked for meanwhile lets the window go.
-  if (failure) ReportError(ErrorText(failure));
+  if (!failure.isEmpty()) ReportError(failure);
   m_running = false;
   ReportLostLine();
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -403,7 +399,9 @@ void MainForm::SetBurnBar(int position) {
   ui->BurnBar->setValue(std::min(position, ui->BurnBar->maximum()));
 }
 
-void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
+void MainForm::ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) {
+  // "Programming failed" stands while a failure's box is open; success is named once it closes.
+  if (!outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
   PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
                    message.Caption, message.Text);
@@ -416,6 +414,7 @@ void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
   box.raise();
   box.activateWindow();
   loop.exec();
+  if (outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
 }
 
 // ---- Details area and height

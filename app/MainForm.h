@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuidanceRules.h"
+#include "UploadResult.h"
 #include "UploadView.h"
 
 #include <QString>
@@ -28,13 +29,13 @@ class MainForm : public QWidget, public UploadView {
   explicit MainForm(QWidget* parent = nullptr);
   ~MainForm() override;
 
-  void SetGuidance(quint8 step) override;
   quint8 Guidance() const { return m_guidance.Current(); }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }
-  Console& TheConsole() { return *m_console; }
   FirmwareUploader& Uploader() { return *m_uploader; }
+  // How the last run ended; before any run, an empty result.
+  const UploadResult& LastRun() const { return m_lastRun; }
   // Takes path as the file dialog's choice (an empty path: none chosen).
   void ChooseFile(const QString& path);
 
@@ -42,10 +43,7 @@ class MainForm : public QWidget, public UploadView {
   bool DetailsVisible() const override;
   void SetUploadBar(int position) override;
   void SetBurnBar(int position) override;
-  void ShowOutcomeBox(const OutcomeMessage& message) override;
-
-  void ResendButtonClick();
-  void HelpButtonClick();
+  void ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) override;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -54,6 +52,7 @@ class MainForm : public QWidget, public UploadView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetGuidance(GuidanceStep::Step step);
   void FormCreate();
   void FormActivate();
 
@@ -110,4 +109,5 @@ class MainForm : public QWidget, public UploadView {
   qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen
   QString m_connectedPort;       // the port text that the open link was connected with
   QString m_lostLine;            // why the link stopped, until the window has said so
+  UploadResult m_lastRun;
 };

@@ -1,9 +1,9 @@
 #include "ExitStatus.h"
 
-ExitStatus StatusForOutcome(Outcome::Kind kind, quint8 code) {
-  switch (kind) {
+ExitStatus StatusForOutcome(Outcome outcome) {
+  switch (outcome.OutcomeKind) {
     case Outcome::Warning:
-      return code == Outcome::Burned ? ExitStatus::Burned : ExitStatus::Warning;
+      return outcome.Succeeded() ? ExitStatus::Burned : ExitStatus::Warning;
     case Outcome::PodReported:
       return ExitStatus::PodError;
     default:

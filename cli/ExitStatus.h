@@ -15,4 +15,4 @@ enum class ExitStatus : int {
 };
 
 // The status of a run that reached its outcome.
-ExitStatus StatusForOutcome(Outcome::Kind kind, quint8 code);
+ExitStatus StatusForOutcome(Outcome outcome);

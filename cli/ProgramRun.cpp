@@ -25,7 +25,7 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
     : m_options(options),
       m_progress(progress),
       m_console(m_com, m_log.Sent(), m_log.Received()),
-      m_view(progress, options.Details),
+      m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
   m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
   m_com.OnStopped = [](const QString& reason) {
@@ -49,7 +49,6 @@ RunResult ProgramRun::Run() {
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   m_com.Close();
   m_progress.Finish();
-  result.BytesSent = m_log.BytesSent();
   if (!m_options.LogFile.isEmpty()) {
     QString error;
     if (!m_log.Write(m_options.LogFile, error))
@@ -61,17 +60,21 @@ RunResult ProgramRun::Run() {
 void ProgramRun::Upload(RunResult& result) {
   QElapsedTimer clock;
   clock.start();
+  UploadResult run;
   try {
-    m_uploader.UploadFirmware(m_options.File, Pump);
+    run = m_uploader.UploadFirmware(m_options.File, Pump);
   } catch (const std::exception& e) {
-    result.Caption = QLatin1String(kErrorReport);
-    result.Text = TrimmedOfControls(QString::fromLocal8Bit(e.what()));
+    run.Error = QString::fromLocal8Bit(e.what());
   }
   result.Seconds = clock.elapsed() / 1000.0;
-  const auto& shown = m_view.Shown();
-  if (!shown) return;
-  result.Caption = shown->Caption;
-  result.Text = shown->Text;
-  result.Outcome = OutcomePair{shown->Kind, shown->Code};
-  result.Status = StatusForOutcome(shown->Kind, shown->Code);
+  result.BytesSent = run.BytesSent;
+  if (!run.Ending) {
+    result.Caption = QLatin1String(kErrorReport);
+    result.Text = TrimmedOfControls(run.Error);
+    return;
+  }
+  result.Ending = run.Ending;
+  result.Caption = run.Message.Caption;
+  result.Text = run.Message.Text;
+  result.Status = StatusForOutcome(*run.Ending);
 }

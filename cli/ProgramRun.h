@@ -15,9 +15,7 @@ struct ProgramOptions {
   QString File;
   quint8 Port = 0;
   qint32 Baud = 9600;
-  QString LogFile;  // empty: no log
-  // Echo the traffic, for the log and the count of bytes sent.
-  bool Details = false;
+  QString LogFile;  // empty: no log; otherwise the run echoes its traffic for it
 };
 
 // One whole run on one port, through the window's own engine: the link opened by number at

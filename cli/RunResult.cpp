@@ -1,11 +1,11 @@
 #include "RunResult.h"
 
-#include "OutcomeTag.h"
+#include "OutcomeMessage.h"
 
 #include <QJsonValue>
 
 QString RunResult::OutcomeName() const {
-  if (Outcome) return OutcomeTag(Outcome->Kind, Outcome->Code);
+  if (Ending) return OutcomeTag(*Ending);
   return Status == ExitStatus::PortNotOpened ? QStringLiteral("PortNotOpened")
                                              : QStringLiteral("NoOutcome");
 }
@@ -14,10 +14,10 @@ QJsonObject RunResult::ToJson() const {
   QJsonObject object{{"file", File},           {"port", Port}, {"status", int(Status)},
                      {"caption", Caption},     {"text", Text}, {"seconds", Seconds},
                      {"bytes_sent", BytesSent}};
-  if (Outcome) {
-    object.insert("outcome", OutcomeTag(Outcome->Kind, Outcome->Code));
-    object.insert("kind", Outcome->Kind);
-    object.insert("code", Outcome->Code);
+  if (Ending) {
+    object.insert("outcome", OutcomeTag(*Ending));
+    object.insert("kind", Ending->OutcomeKind);
+    object.insert("code", Ending->OutcomeCode);
   } else {
     object.insert("outcome", QJsonValue::Null);
     object.insert("kind", QJsonValue::Null);
@@ -40,7 +40,6 @@ std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
   result.Seconds = object.value("seconds").toDouble();
   result.BytesSent = object.value("bytes_sent").toInteger();
   if (object.value("kind").isDouble() && object.value("code").isDouble())
-    result.Outcome = OutcomePair{Outcome::Kind(object.value("kind").toInt()),
-                                 quint8(object.value("code").toInt())};
+    result.Ending = Outcome(quint8(object.value("kind").toInt()), quint8(object.value("code").toInt()));
   return result;
 }

@@ -8,18 +8,12 @@
 
 #include <optional>
 
-// The outcome a run reached, as its box carried it.
-struct OutcomePair {
-  Outcome::Kind Kind = Outcome::Warning;
-  quint8 Code = 0;
-};
-
 // How one run on one port ended, as kestrel-cli reports it and --json carries it.
 struct RunResult {
   QString File;
   int Port = 0;
   ExitStatus Status = ExitStatus::NoOutcome;
-  std::optional<OutcomePair> Outcome;  // none when the run ended without one
+  std::optional<Outcome> Ending;  // none when the run ended without an outcome
   // The outcome box's caption and text; without an outcome, what the window would report.
   QString Caption;
   QString Text;

@@ -38,18 +38,6 @@ QByteArray Visible(const QByteArray& bytes) {
 
 }  // namespace
 
-void TrafficLog::Lines::AppendLine(const QByteArray& line) {
-  // The echo opens an empty line for each CR it sends; the console opens a line for text it
-  // received with its placeholder, never empty.
-  if (countsSends && line.isEmpty()) ++bytes;
-  lines << line;
-}
-
-void TrafficLog::Lines::AppendToLastLine(const QByteArray& text) {
-  if (countsSends) bytes += text.size();
-  lines.last() += text;
-}
-
 bool TrafficLog::Write(const QString& path, QString& error) const {
   QByteArrayList sent, received;
   for (const QByteArray& line : m_sent.lines) sent << Visible(line);

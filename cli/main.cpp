@@ -50,16 +50,14 @@ int ProgramOne(const CliCommandLine& line) {
     progress = std::make_unique<TerminalProgress>(stderr);
   else
     progress = std::make_unique<StepProgress>(stderr);
-  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile,
-                  line.Json || !line.LogFile.isEmpty()},
-                 *progress);
+  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile}, *progress);
   InterruptSignal interrupt;
   QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&run] { run.Abort(); });
   const RunResult result = run.Run();
   if (line.Json)
     WriteJson(result);
   else
-    Write(result.Outcome ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
+    Write(result.Ending ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
   return int(result.Status);
 }
 

@@ -30,7 +30,7 @@ ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, b
     : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
 
 void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
-  m_run.SetOutcome(Outcome::ProgramFound, code);
+  m_run.Ending = Outcome::Program(code);
 }
 
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
@@ -207,5 +207,5 @@ void ProgrammingDialogue::Burn() {
   m_run.BurnTicks = kFullBurn;
   m_engine.AddBurn(0);
   if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
-    m_run.SetOutcome(Outcome::Warning, Outcome::ExtraCommands);
+    m_run.Ending = {Outcome::Warning, Outcome::ExtraCommands};
 }

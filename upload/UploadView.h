@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "Outcome.h"
 
 struct OutcomeMessage;
 
@@ -11,7 +11,6 @@ class UploadView {
   virtual bool DetailsVisible() const = 0;
   virtual void SetUploadBar(int position) = 0;
   virtual void SetBurnBar(int position) = 0;
-  virtual void SetGuidance(quint8 step) = 0;
-  // Shows the outcome box and returns once the user has closed it.
-  virtual void ShowOutcomeBox(const OutcomeMessage& message) = 0;
+  // Shows the outcome's box and returns once the user has closed it.
+  virtual void ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) = 0;
 };

@@ -1,8 +1,7 @@
-// The outcome a run's box carries, and what kestrel-cli makes of it: tag and exit status.
+// What kestrel-cli makes of an outcome: its tag and the exit status.
 
 #include "ExitStatus.h"
 #include "OutcomeMessage.h"
-#include "OutcomeTag.h"
 
 #include <QTest>
 
@@ -20,7 +19,7 @@ class RunOutcomeTest : public QObject {
     QTest::newRow("undefined warning") << 0 << 2 << "UndefinedWarning" << 3;
     QTest::newRow("No Commands") << 1 << 0 << "NoCommands" << 4;
     QTest::newRow("Address Error") << 1 << 1 << "BadAddress" << 4;
-    // Three outcomes share the caption "Error": the box tells them apart by what it carries.
+    // Three outcomes share the caption "Error": each has a tag of its own.
     QTest::newRow("no version") << 1 << 5 << "NoVersion" << 4;
     QTest::newRow("no final checksum") << 1 << 8 << "NoFinalChecksum" << 4;
     QTest::newRow("uninterpretable") << 1 << 9 << "Uninterpretable" << 4;
@@ -35,11 +34,9 @@ class RunOutcomeTest : public QObject {
     QFETCH(int, code);
     QFETCH(QString, tag);
     QFETCH(int, status);
-    const OutcomeMessage message = MessageForOutcome(quint8(kind), quint8(code), "a.hex", 0x1234);
-    QCOMPARE(int(message.Kind), kind);
-    QCOMPARE(int(message.Code), code);
-    QCOMPARE(OutcomeTag(message.Kind, message.Code), tag);
-    QCOMPARE(int(StatusForOutcome(message.Kind, message.Code)), status);
+    const Outcome outcome(quint8(kind), quint8(code));
+    QCOMPARE(OutcomeTag(outcome), tag);
+    QCOMPARE(int(StatusForOutcome(outcome)), status);
   }
 };
 

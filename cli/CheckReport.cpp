@@ -1,5 +1,7 @@
 #include "CheckReport.h"
 
+#include <QJsonArray>
+
 namespace {
 
 QString Hex4(quint16 value) {
@@ -32,3 +34,26 @@ QString CheckReport(const FileCheck& check) {
                                   : QStringLiteral("A run would not send the whole file.\n");
   return report;
 }
+
+QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
+  QJsonArray findings;
+  for (const FileCheck::Finding& finding : check.Findings)
+    findings.append(QJsonObject{{"line", finding.Line},
+                                {"column", finding.Column},
+                                {"text", finding.Text},
+                                {"run_goes_on", finding.RunGoesOn}});
+  const auto address = [](const std::optional<quint16>& value) {
+    return value ? QJsonValue(Hex4(*value)) : QJsonValue(QJsonValue::Null);
+  };
+  return {{"file", fileName},
+          {"findings", findings},
+          {"record_lines", check.RecordLines},
+          {"data_bytes", check.DataBytes},
+          {"lowest_address", address(check.LowestAddress)},
+          {"highest_address", address(check.HighestAddress)},
+          {"overlap", check.Overlap},
+          {"sum", Hex4(check.Sum)},
+          {"whole_file_sent", check.WholeFileSent()}};
+}
+
+int CheckStatus(const FileCheck& check) { return check.Findings.isEmpty() ? 0 : 1; }

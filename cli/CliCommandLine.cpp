@@ -21,14 +21,15 @@ const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("file"));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("Print one JSON object per run instead of the "
-                                              "outcome text and the summary."));
+                                              "outcome text and the summary; with check, the "
+                                              "findings and the summary as one object."));
 
 constexpr char kDescription[] =
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
     "and wire traffic as the Kestrel window, or checks a firmware file without a Pod.\n"
     "\n"
     "  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
-    "  kestrel-cli check FILE\n"
+    "  kestrel-cli check [--json] FILE\n"
     "\n"
     "Port n is the device $KESTREL_COM_DIR/COM<n> when KESTREL_COM_DIR is set, otherwise\n"
     "/dev/ttyS<n-1>. Progress goes to standard error: two bars on a terminal, otherwise a line\n"
@@ -45,8 +46,8 @@ constexpr char kDescription[] =
     "  6  the run ended by an error without an outcome (unreadable file, a field that does\n"
     "     not convert, no end record)\n"
     "  7  the port cannot be opened (Can't Connect)\n"
-    "Exit status of check: 0 when a run would send the whole file, 1 otherwise, 6 when the\n"
-    "file cannot be read.";
+    "Exit status of check: 0 when it finds nothing, 1 for any finding (a line a run refuses,\n"
+    "a wrong record checksum, Bad Final Line, Extra Commands), 6 when the file cannot be read.";
 
 void Configure(QCommandLineParser& parser) {
   parser.setApplicationDescription(QString::fromLatin1(kDescription));
@@ -100,8 +101,8 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   line.LogFile = parser.value(kLog);
   if (positional[0] == QLatin1String("check")) {
     line.Action = Command::Check;
-    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) || line.Json) {
-      error = QStringLiteral("check takes no options, only the file");
+    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog)) {
+      error = QStringLiteral("check takes no options but --json, only the file");
       return false;
     }
     return true;

@@ -36,8 +36,13 @@ void WriteJson(const RunResult& result) {
 int Check(const CliCommandLine& line) {
   try {
     const FileCheck check = FileCheck::Of(line.File);
-    Write(stdout, CheckReport(check));
-    return check.WholeFileSent() ? 0 : 1;
+    if (line.Json)
+      Write(stdout, QString::fromUtf8(QJsonDocument(CheckJson(line.File, check))
+                                          .toJson(QJsonDocument::Compact)) +
+                        '\n');
+    else
+      Write(stdout, CheckReport(check));
+    return CheckStatus(check);
   } catch (const std::exception& e) {
     Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
     return int(ExitStatus::NoOutcome);

@@ -11,7 +11,7 @@
 #include "Console.h"
 #include "FirmwareFile.h"
 #include "FirmwareUploader.h"
-#include "HexToInt.h"
+#include "HexRecord.h"
 #include "ListLog.h"
 #include "MemoryFile.h"
 #include "OutcomeMessage.h"
@@ -99,9 +99,11 @@ struct Expected {
   }
 };
 
-std::optional<quint8> Byte(QByteArrayView line, int position) {
+// What the record reader gives, or nullopt where a field does not convert.
+template <typename Read>
+auto Converted(Read read) -> std::optional<decltype(read())> {
   try {
-    return quint8(HexToInt(RecordField(line, position, 2)));
+    return read();
   } catch (const UploadError&) {
     return std::nullopt;
   }
@@ -117,17 +119,17 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     e.points << Expected::Point{e.wire.size(), kind, address};
   };
   for (qsizetype i = 0; i < file.Count(); ++i) {
-    const QByteArrayView line = file.Line(i);
+    const HexRecord record(file.Line(i));
     mark(Expected::RecordStart);
-    const std::optional<quint8> count = Byte(line, 2);
-    const std::optional<quint8> type = Byte(line, 8);
-    if (!count || !type) return e;
-    if (*type != 0) {
-      if (line != FirmwareFile::EndRecord) {
+    const auto count = Converted([&] { return record.Count(); });
+    const auto isData = Converted([&] { return record.IsData(); });
+    if (!count || !isData) return e;
+    if (!*isData) {
+      if (!record.IsEndRecord()) {
         e.badFinalLine = true;
         return e;
       }
-      e.wire += line.toByteArray();
+      e.wire += record.Line().toByteArray();
       mark(Expected::EndSent);
       e.wire += "/0000\r";
       e.reachesBurn = true;
@@ -136,32 +138,27 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     }
     const int n = *count;
     if (byteMode) {
-      quint16 address = 0;
-      try {
-        address = quint16(HexToInt(RecordField(line, 4, 4)));
-      } catch (const UploadError&) {
-        return e;
-      }
-      e.wire += line.first(std::min<qsizetype>(9, line.size())).toByteArray();
+      const auto address = Converted([&] { return record.Address(); });
+      if (!address) return e;
+      e.wire += record.Header().toByteArray();
       mark(Expected::Header);
       for (int k = 1; k <= n; ++k) {
-        const std::optional<quint8> value = Byte(line, 2 * k + 8);
+        const auto value = Converted([&] { return record.DataByte(k); });
         if (!value) return e;
         e.wire += Hex2(*value);
-        mark(Expected::DataByte, quint16(address + k - 1));
+        mark(Expected::DataByte, quint16(*address + k - 1));
       }
     } else {
-      e.wire += line.toByteArray();
+      e.wire += record.Line().toByteArray();
       mark(Expected::LineSent);
       for (int k = 1; k <= n; ++k)
-        if (!Byte(line, 2 * k + 8)) return e;
+        if (!Converted([&] { return record.DataByte(k); })) return e;
     }
-    const std::optional<quint8> checksum = Byte(line, 2 * n + 10);
+    const auto checksum = Converted([&] { return record.Checksum(); });
     if (!checksum) return e;
     e.wire += Hex2(*checksum) + '\r';
     mark(Expected::RecordEnd);
   }
-  mark(Expected::RecordStart);  // an abort is seen before the missing line is asked for
   return e;
 }
 

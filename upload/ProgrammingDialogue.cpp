@@ -1,6 +1,6 @@
 #include "ProgrammingDialogue.h"
 
-#include "FirmwareFile.h"
+#include "HexRecord.h"
 #include "HexToInt.h"
 #include "PodInterface.h"
 #include "UploadEngine.h"
@@ -53,14 +53,13 @@ void ProgrammingDialogue::Run() {
       Fail(Outcome::Aborted);
       return;
     }
-    const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
-    m_run.ByteCount = static_cast<quint16>(HexToInt(RecordField(line, 2, 2)));
-    const quint8 type = static_cast<quint8>(HexToInt(RecordField(line, 8, 2)));
-    if (type != 0) {
-      EndRecord(line);
+    const HexRecord record(m_run.RecordLines->Line(m_run.LineIndex));
+    m_run.ByteCount = record.Count();
+    if (!record.IsData()) {
+      EndRecord(record);
       return;
     }
-    if (!(m_run.ByteMode ? DataRecordBytes(line) : DataRecordLine(line))) return;
+    if (!(m_run.ByteMode ? DataRecordBytes(record) : DataRecordLine(record))) return;
     m_run.Reply.clear();
     ++m_run.LineIndex;
   }
@@ -126,14 +125,14 @@ bool ProgrammingDialogue::JudgeVersion() {
   return true;
 }
 
-bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
+bool ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
   const int n = m_run.ByteCount;
   const QString where = FileLine();
-  m_run.Address = static_cast<quint16>(HexToInt(RecordField(line, 4, 4)));
-  m_engine.SendChunk(line.first(std::min<qsizetype>(9, line.size())));
+  m_run.Address = record.Address();
+  m_engine.SendChunk(record.Header());
   if (!m_engine.CheckQuiet("the header of " + where)) return false;
   for (int k = 1; k <= n; ++k) {
-    const auto value = static_cast<quint8>(HexToInt(RecordField(line, 2 * k + 8, 2)));
+    const quint8 value = record.DataByte(k);
     m_engine.SendHexByte(value);
     m_run.Checksum += value;
     if (!m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
@@ -141,26 +140,25 @@ bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
     m_run.Reply.clear();
     ++m_run.Address;
   }
-  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  m_engine.SendHexByte(record.Checksum());
   m_engine.SendReturn();
   return m_engine.CheckQuiet("the checksum and CR of " + where);
 }
 
-bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
+bool ProgrammingDialogue::DataRecordLine(const HexRecord& record) {
   const int n = m_run.ByteCount;
   const QString where = FileLine();
-  m_engine.SendChunk(line);
+  m_engine.SendChunk(record.Line());
   if (!m_engine.CheckQuiet(where)) return false;
-  for (int k = 1; k <= n; ++k)
-    m_run.Checksum += static_cast<quint16>(HexToInt(RecordField(line, 2 * k + 8, 2)));
-  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  for (int k = 1; k <= n; ++k) m_run.Checksum += record.DataByte(k);
+  m_engine.SendHexByte(record.Checksum());
   m_engine.SendReturn();
   return m_engine.CheckQuiet("the repeated checksum and CR of " + where);
 }
 
-void ProgrammingDialogue::EndRecord(QByteArrayView line) {
-  if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
-  m_engine.SendChunk(line);
+void ProgrammingDialogue::EndRecord(const HexRecord& record) {
+  if (!record.IsEndRecord()) return Fail(Outcome::BadFinalLine);
+  m_engine.SendChunk(record.Line());
   m_engine.WaitForLength(PodInterface::ChecksumAnswerLength, PodInterface::ChecksumLimit);
   const QByteArray& reply = m_run.Reply;
   if (reply.isEmpty()) return Fail(Outcome::NoFinalChecksum);

@@ -34,7 +34,7 @@ class RunOutcomeTest : public QObject {
     QFETCH(int, code);
     QFETCH(QString, tag);
     QFETCH(int, status);
-    const Outcome outcome(quint8(kind), quint8(code));
+    const Outcome outcome{quint8(kind), quint8(code)};
     QCOMPARE(OutcomeTag(outcome), tag);
     QCOMPARE(int(StatusForOutcome(outcome)), status);
   }

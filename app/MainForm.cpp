@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QWheelEvent>
 
@@ -47,10 +48,6 @@ QByteArray EditText(const QString& text) { return text.toLatin1(); }
 constexpr qint32 kOpeningRate = 9600;
 constexpr int kNoteMs = 5000;
 
-// The link does not say whether the port took a rate; Qt refuses a rate below 1 before it asks
-// the driver, and that refusal the window can know beforehand.
-bool IsBaudRate(qint32 rate) { return rate > 0; }
-
 QString ErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -61,6 +58,12 @@ QString ErrorText(const std::exception_ptr& error) {
   }
 }
 
+bool IsEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 QString ConversionErrorText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -69,6 +72,7 @@ QString ConversionErrorText(const QString& text) {
 
 MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
   ui->setupUi(this);
+  ui->BurnBar->setMaximum(BurnBarFull);
   Anchors::Install(this);
 
   m_connectionPanel = new QLabel(QStringLiteral("Not Connected"), ui->StatusBar);
@@ -90,6 +94,8 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   Bind(ui->DoProgramBtn, &QPushButton::clicked, &MainForm::DoProgramBtnClick);
   Bind(ui->StopProgramBtn, &QPushButton::clicked, &MainForm::StopProgramBtnClick);
   Bind(ui->BtnDetails, &QPushButton::clicked, &MainForm::BtnDetailsClick);
+  // Enter presses the focused button, as Space does.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
   ui->SendEdit->installEventFilter(this);
   ui->BaudCombo->installEventFilter(this);
   ui->BaudCombo->lineEdit()->installEventFilter(this);
@@ -176,7 +182,9 @@ void MainForm::ReportError(const QString& text) {
 
 // ---- Guidance
 
-void MainForm::SetGuidance(GuidanceStep::Step step) { m_guidancePanel->setText(GuidanceText(step)); }
+void MainForm::SetGuidance(GuidanceStep::Step step) {
+  m_guidancePanel->setText(GuidanceText(step));
+}
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 
@@ -255,7 +263,7 @@ void MainForm::BaudComboChange() {
 }
 
 bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
-  if (!IsBaudRate(rate)) {
+  if (!m_com->SetBaud(rate)) {
     // Noted, not boxed: the user may still be typing.
     ui->StatusBar->showMessage(QStringLiteral("The port cannot run at %1 baud; it stays at %2.")
                                    .arg(QString::number(rate), rateInForce),
@@ -263,7 +271,6 @@ bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
     return false;
   }
   ui->StatusBar->clearMessage();
-  m_com->SetBaud(rate);
   return true;
 }
 
@@ -282,6 +289,10 @@ void MainForm::SendButtonClick() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
+  if (auto* button = qobject_cast<QPushButton*>(watched); button && IsEnter(event)) {
+    button->click();
+    return true;
+  }
   if ((watched == ui->BaudCombo || watched == ui->BaudCombo->lineEdit()) &&
       event->type() == QEvent::Wheel && !ui->BaudCombo->hasFocus()) {
     // A wheel passing over the box must not retune the line: without the focus it is the

@@ -1,5 +1,6 @@
 #include "CliCommandLine.h"
 
+#include "ExitStatus.h"
 #include "ScanInt.h"
 
 #include <QCommandLineParser>
@@ -37,20 +38,13 @@ constexpr char kDescription[] =
     "run at its next record, as Abort Programming does; a second Ctrl+C ends at once.\n"
     "\n"
     "Exit status of program:\n"
-    "  0  Burned: the Pod burned the whole file\n"
-    "  1  several ports: at least one run did not end in Burned\n"
-    "  2  bad command line\n"
-    "  3  warning: the Pod burned, with a warning (Extra Commands)\n"
-    "  4  an error found by the program (Address Error, Abort, Fail To Program, ...)\n"
-    "  5  an error reported by the Pod (Pod Reported Error)\n"
-    "  6  the run ended by an error without an outcome (unreadable file, a field that does\n"
-    "     not convert, no end record)\n"
-    "  7  the port cannot be opened (Can't Connect)\n"
+    "%1\n"
     "Exit status of check: 0 when it finds nothing, 1 for any finding (a line a run refuses,\n"
     "a wrong record checksum, Bad Final Line, Extra Commands), 6 when the file cannot be read.";
 
 void Configure(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QString::fromLatin1(kDescription));
+  parser.setApplicationDescription(
+      QString::fromLatin1(kDescription).arg(ExitStatusList(90).chopped(1)));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOptions({kPort, kBaud, kLog, kJson});

@@ -14,5 +14,18 @@ enum class ExitStatus : int {
   PortNotOpened = 7,
 };
 
+#include <QString>
+
+// What each status means, one line each, in the order of the statuses: --help prints this list
+// and the README's table says the same.
+struct ExitStatusMeaning {
+  ExitStatus Status;
+  const char* Meaning;
+};
+extern const ExitStatusMeaning kExitStatusMeanings[8];
+
+// The list as --help prints it: "  N  meaning", wrapped to width columns.
+QString ExitStatusList(int width);
+
 // The status of a run that reached its outcome.
 ExitStatus StatusForOutcome(Outcome outcome);

@@ -76,7 +76,8 @@ class Walk {
     }
     // A checksum cut short is the refusal's to report.
     const bool whole = record.Field(HexRecord::ChecksumColumn(*count)).size() == 2;
-    if (const auto expected = record.ExpectedChecksum(); whole && expected && *expected != *checksum)
+    if (const auto expected = record.ExpectedChecksum();
+        whole && expected && *expected != *checksum)
       Find(index, HexRecord::ChecksumColumn(*count),
            QStringLiteral("record checksum %1, where the record's bytes call for %2: a run sends "
                           "it unchanged and the Pod judges it")

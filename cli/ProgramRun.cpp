@@ -43,7 +43,16 @@ RunResult ProgramRun::Run() {
     result.Text = TrimmedOfControls(QStringLiteral("Failed to connect: ") + m_com.LastError());
     return result;
   }
-  m_com.SetBaud(m_options.Baud);
+  if (!m_com.SetBaud(m_options.Baud)) {
+    m_com.Close();
+    result.Status = ExitStatus::Usage;
+    result.Caption = QStringLiteral("kestrel-cli");
+    result.Text =
+        QStringLiteral("--baud: COM%1 cannot run at %2 baud. Nothing was sent to the Pod.")
+            .arg(m_options.Port)
+            .arg(m_options.Baud);
+    return result;
+  }
   Upload(result);
   // The closing ESC is still queued; it leaves while events run.
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);

@@ -40,6 +40,7 @@ std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
   result.Seconds = object.value("seconds").toDouble();
   result.BytesSent = object.value("bytes_sent").toInteger();
   if (object.value("kind").isDouble() && object.value("code").isDouble())
-    result.Ending = Outcome(quint8(object.value("kind").toInt()), quint8(object.value("code").toInt()));
+    result.Ending =
+        Outcome(quint8(object.value("kind").toInt()), quint8(object.value("code").toInt()));
   return result;
 }

@@ -37,8 +37,8 @@ int Check(const CliCommandLine& line) {
   try {
     const FileCheck check = FileCheck::Of(line.File);
     if (line.Json)
-      Write(stdout, QString::fromUtf8(QJsonDocument(CheckJson(line.File, check))
-                                          .toJson(QJsonDocument::Compact)) +
+      Write(stdout, QString::fromUtf8(
+                        QJsonDocument(CheckJson(line.File, check)).toJson(QJsonDocument::Compact)) +
                         '\n');
     else
       Write(stdout, CheckReport(check));

@@ -83,10 +83,7 @@ bool SerialLink::Open(quint8 portNumber) {
   return true;
 }
 
-void SerialLink::SetBaud(qint32 rate) {
-  if (!IsOpen()) return;
-  m_port->setBaudRate(rate);
-}
+bool SerialLink::SetBaud(qint32 rate) { return IsOpen() && m_port->setBaudRate(rate); }
 
 void SerialLink::Close() {
   if (!IsOpen()) return;

@@ -28,7 +28,9 @@ class SerialLink {
   SerialLink& operator=(const SerialLink&) = delete;
 
   bool Open(quint8 portNumber);
-  void SetBaud(qint32 rate);
+  // Whether the port took the rate: Qt refuses a rate below 1, a driver the rates it cannot
+  // run. A port that refuses keeps the rate it had.
+  bool SetBaud(qint32 rate);
   void Close();
   void SendLine(const QByteArray& text);
   void Send(const QByteArray& text);

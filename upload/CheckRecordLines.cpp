@@ -75,10 +75,10 @@ class LineCheck {
 
   [[noreturn]] void Refuse(const QString& what) const {
     throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing was sent to "
-                                     "the Pod.")
-                          .arg(m_file.FileLine(m_index))
-                          .arg(m_file.FileName(), what)
-                          .toStdString());
+                                       "the Pod.")
+                            .arg(m_file.FileLine(m_index))
+                            .arg(m_file.FileName(), what)
+                            .toStdString());
   }
 
   const FirmwareFile& m_file;

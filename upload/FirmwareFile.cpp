@@ -49,11 +49,11 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
       total += quint32(lineEnd - line) + 1;
     } else if (IsIndentedRecord(line, lineEnd)) {
       throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
-                                       "record line must begin with \":\". Nothing was sent to "
-                                       "the Pod.")
-                            .arg(fileLine)
-                            .arg(m_fileName)
-                            .toStdString());
+                                         "record line must begin with \":\". Nothing was sent to "
+                                         "the Pod.")
+                              .arg(fileLine)
+                              .arg(m_fileName)
+                              .toStdString());
     }
     if (lineEnd == end) break;
     const bool crLf = *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n';

@@ -33,7 +33,7 @@ FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView
     : m_com(com), m_console(console), m_view(view) {}
 
 UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
-                                             const std::function<void()>& pump) {
+                                              const std::function<void()>& pump) {
   // A press that this run did not see (during its checksum wait, its burn or its report) is
   // dropped with it: it must not stop the next run minutes later.
   const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });

@@ -22,8 +22,8 @@ struct Row {
 
 // Rows with a code come before their kind's fallback, and the kinds before the last fallback.
 constexpr Row kRows[] = {
-    {Outcome::Warning, Outcome::Burned, "Burned", "Burn Successful",
-     "File %f burned successfully!", true},
+    {Outcome::Warning, Outcome::Burned, "Burned", "Burn Successful", "File %f burned successfully!",
+     true},
     {Outcome::Warning, Outcome::ExtraCommands, "ExtraCommands", "Extra Commands",
      "Warning - File %f contains commands after final command.", false},
     {Outcome::Warning, kAny, "UndefinedWarning", "Undefined Warning",
@@ -51,8 +51,8 @@ constexpr Row kRows[] = {
     {Outcome::ProgramFound, Outcome::Aborted, "Aborted", "Abort", "Programming aborted.", true},
     {Outcome::ProgramFound, kAny, "UndefinedError", "Undefined Error",
      "Error - Undefined error %c occurred.", false},
-    {Outcome::PodReported, kAny, "PodError", "Pod Reported Error",
-     "Error - Pod reported error %c.", false},
+    {Outcome::PodReported, kAny, "PodError", "Pod Reported Error", "Error - Pod reported error %c.",
+     false},
     {kAny, kAny, "UndefinedErrorKind", "Undefined Error Kind",
      "Error - Error %c of undefined kind %k occurred.", false},
 };

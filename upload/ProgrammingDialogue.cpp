@@ -6,12 +6,10 @@
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
+#include "UploadView.h"
 #include "VisibleBytes.h"
 
 namespace {
-
-// The burn bar's end, reached at "DONE" however many dots came.
-constexpr qint32 kFullBurn = 122;
 
 // Leading and trailing blanks and control characters (codes 0 to 32) removed.
 QByteArrayView Trimmed(QByteArrayView text) {
@@ -29,9 +27,7 @@ bool StartsCaseless(const QByteArray& reply, QByteArrayView word) {
 ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested)
     : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
 
-void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
-  m_run.Ending = Outcome::Program(code);
-}
+void ProgrammingDialogue::Fail(Outcome::ProgramCode code) { m_run.Ending = Outcome::Program(code); }
 
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
 
@@ -202,7 +198,7 @@ void ProgrammingDialogue::Burn() {
     Escape();
     return Fail(Outcome::Uninterpretable);
   }
-  m_run.BurnTicks = kFullBurn;
+  m_run.BurnTicks = UploadView::BurnBarFull;
   m_engine.AddBurn(0);
   if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
     m_run.Ending = {Outcome::Warning, Outcome::ExtraCommands};

@@ -7,6 +7,11 @@ struct OutcomeMessage;
 // What a programming run reaches of the window. The window implements it; tests can too.
 class UploadView {
  public:
+  // The upload bar counts percent; the burn bar counts the Pod's dots and is full at "DONE",
+  // however many came.
+  static constexpr int UploadBarFull = 100;
+  static constexpr int BurnBarFull = 122;
+
   virtual ~UploadView() = default;
   virtual bool DetailsVisible() const = 0;
   virtual void SetUploadBar(int position) = 0;

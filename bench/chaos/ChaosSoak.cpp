@@ -3,6 +3,7 @@
 #include "DialogCloser.h"
 #include "MainForm.h"
 #include "OutcomeMessage.h"
+#include "PodInterface.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
@@ -53,12 +54,18 @@ ChaosSoak::ChaosSoak(int timeScale)
 ChaosSoak::~ChaosSoak() = default;
 
 quint32 ChaosSoak::LimitMs() {
-  // Handshake: 10 s, 1 s, 10 s, 50 s, 0.2 s, 10 s; version: 30 to 70 s; a quiet check 0.3 s
-  // at most, after each header and each CR; 2.5 s per byte echo; the end record's 20 s, the
-  // 1 s pause, 10 s for the burn start, then 10 s for each dot and twice for the end word.
-  quint32 total = 81'200 + 250'000;
-  for (const int bytes : kRecordBytes) total += 300 + bytes * 2'500 + 300;
-  return total + 20'000 + 1'000 + 10'000 + (kDots + 2) * 10'000;
+  using namespace PodInterface;
+  // Every way into program mode, every version attempt; a quiet check with its report's rest
+  // after each header and each CR, an echo per byte; the end record's checksum and pause, the
+  // burn start, each dot, the wait for the end word and the end word itself.
+  quint32 total =
+      PromptLimit + EscapePause + PromptLimit + LineLimit + ProgramCommandPause + PromptLimit;
+  for (int attempt = 1; attempt <= VersionAttempts; ++attempt)
+    total += (attempt + 2) * VersionLimitStep;
+  const quint32 quietCheck = SilenceLimit + ErrorReportRest;
+  for (const int bytes : kRecordBytes) total += quietCheck + bytes * ByteEchoLimit + quietCheck;
+  return total + ChecksumLimit + ChecksumPause + BurnStartLimit + kDots * DotLimit + DotLimit +
+         DoneLimit;
 }
 
 void ChaosSoak::Reconnect() {

@@ -81,15 +81,15 @@ class FileCheckTest : public QObject {
         << "; title\r\n\r\n:020000040000FA\r\n" + kEnd << QStringList{"3:8"}
         << QStringList{"record type 04"};
     QTest::newRow("end record in lower case")
-        << kData + "\n:00000001ff\n" << QStringList{"2:8"} << QStringList{"\"Bad Final Line\""};
+        << kData + "\n:00000001ff\n"
+        << QStringList{"2:8"} << QStringList{"\"Bad Final Line\""};
     QTest::newRow("no end record")
         << kData + "\n;\n"
         << QStringList{"0:0"}
-        << QStringList{"ends after line 2 without the end record :00000001FF",
-                       "Nothing was sent"};
+        << QStringList{"ends after line 2 without the end record :00000001FF", "Nothing was sent"};
     QTest::newRow("an indented record line: the run's refusal")
-        << kData + "\n  " + kEnd + "\n" << QStringList{"0:0"}
-        << QStringList{"Line 2 of", "blanks or tabs before its \":\""};
+        << kData + "\n  " + kEnd + "\n"
+        << QStringList{"0:0"} << QStringList{"Line 2 of", "blanks or tabs before its \":\""};
     QTest::newRow("lines after the end record")
         << kData + "\n" + kEnd + "\n;\n" + kData + "\n" + kData + "\n"
         << QStringList{"4:1"}
@@ -97,8 +97,8 @@ class FileCheckTest : public QObject {
                "2 record lines after the end record: a run does not send them and warns "
                "\"Extra Commands\""};
     QTest::newRow("a wrong record checksum after the end record: never sent, never judged")
-        << kEnd + "\n:0200100011223A\n" << QStringList{"2:1"}
-        << QStringList{"1 record lines after the end record"};
+        << kEnd + "\n:0200100011223A\n"
+        << QStringList{"2:1"} << QStringList{"1 record lines after the end record"};
     QTest::newRow("after a NUL nothing counts")
         << kData + "\n" + kEnd + "\n" + QByteArray(1, '\0') + kData << QStringList{}
         << QStringList{};
@@ -193,8 +193,8 @@ class FileCheckTest : public QObject {
   void wrongRecordChecksums_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QStringList>("findings");  // "line:column found expected"
-    QTest::newRow("one record, one off") << ":0400000001020304F3\n" + kEnd
-                                         << QStringList{"1:18 F3 F2"};
+    QTest::newRow("one record, one off")
+        << ":0400000001020304F3\n" + kEnd << QStringList{"1:18 F3 F2"};
     QTest::newRow("lower-case digits compared by value")
         << ":0201000012a447\n:02010000ABCDc4\n" + kEnd << QStringList{"2:14 C4 85"};
     QTest::newRow("no data bytes") << ":00010000FE\n" + kEnd << QStringList{"1:10 FE FF"};
@@ -211,8 +211,9 @@ class FileCheckTest : public QObject {
     QStringList found;
     for (const FileCheck::Finding& finding : check.Findings) {
       if (!finding.RunGoesOn) continue;
-      const QRegularExpression words("record checksum (..), where the record's bytes call for "
-                                     "(..): a run sends it unchanged and the Pod judges it");
+      const QRegularExpression words(
+          "record checksum (..), where the record's bytes call for "
+          "(..): a run sends it unchanged and the Pod judges it");
       const QRegularExpressionMatch match = words.match(finding.Text);
       QVERIFY2(match.hasMatch(), qPrintable(finding.Text));
       found << QStringLiteral("%1:%2 %3 %4")

@@ -3,6 +3,8 @@
 #include "ExitStatus.h"
 #include "OutcomeMessage.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class RunOutcomeTest : public QObject {
@@ -37,6 +39,23 @@ class RunOutcomeTest : public QObject {
     const Outcome outcome{quint8(kind), quint8(code)};
     QCOMPARE(OutcomeTag(outcome), tag);
     QCOMPARE(int(StatusForOutcome(outcome)), status);
+  }
+
+  // The README's table of exit statuses says what --help says, row for row.
+  void readmeListsEveryExitStatus() {
+    QFile readme(QStringLiteral(KESTREL_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QStringList rows;
+    for (const QByteArray& line : readme.readAll().split('\n'))
+      if (QRegularExpression(QStringLiteral("^\\| \\d+ \\| "))
+              .match(QString::fromUtf8(line))
+              .hasMatch())
+        rows << QString::fromUtf8(line);
+    QStringList expected;
+    for (const ExitStatusMeaning& row : kExitStatusMeanings)
+      expected
+          << QStringLiteral("| %1 | %2 |").arg(int(row.Status)).arg(QLatin1String(row.Meaning));
+    QCOMPARE(rows, expected);
   }
 };
 

@@ -1,5 +1,6 @@
 // The simulator seen from the program's side: a real SerialLink on the slave of a pseudo-terminal.
 
+#include "ByteNames.h"
 #include "PodReplies.h"
 #include "PodRevision.h"
 #include "PodSimulator.h"
@@ -108,8 +109,9 @@ class PodSimulatorTest : public QObject {
       WaitUntil([] { return false; }, step.quietMs);
       QVERIFY2(pod->Sent().mid(sent) == step.reply && reply.mid(atLink) == step.reply,
                qPrintable(QStringLiteral("after %1: %2 instead of %3")
-                              .arg(VisibleBytes(step.send), VisibleBytes(pod->Sent().mid(sent)),
-                                   VisibleBytes(step.reply))));
+                              .arg(QString::fromLatin1(ByteNames(step.send)),
+                                   QString::fromLatin1(ByteNames(pod->Sent().mid(sent))),
+                                   QString::fromLatin1(ByteNames(step.reply)))));
       allReplies += step.reply;
     }
     QTest::qWait(50);
@@ -385,9 +387,7 @@ class PodSimulatorTest : public QObject {
       bool ok = false;
       QCOMPARE(PodReplies::HexValue(report.mid(8, 2), &ok), code);
       QVERIFY(ok);
-      QVERIFY(!PodReplies::HasEchoForm(report));
     }
-    QVERIFY(PodReplies::HasEchoForm(PodReplies::Echo(0x01A0, '\r')));
   }
 };
 

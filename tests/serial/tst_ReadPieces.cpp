@@ -128,7 +128,9 @@ class QuietView : public UploadView {
   bool DetailsVisible() const override { return false; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void ShowOutcomeBox(Outcome, const OutcomeMessage& message) override { outcome = message.Caption; }
+  void ShowOutcomeBox(Outcome, const OutcomeMessage& message) override {
+    outcome = message.Caption;
+  }
   QString outcome;
 };
 

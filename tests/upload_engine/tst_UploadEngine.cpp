@@ -283,20 +283,22 @@ class UploadEngineTest : public QObject {
                "box 0,0 Burn Successful|File \" my fw.hex \" burned successfully!|information"};
     QTest::newRow("extra commands")
         << 0 << 1 << true
-        << QStringList{"box 0,1 Extra Commands|Warning - File \" my fw.hex \" contains commands "
-                       "after final command.|exclamation"};
-    QTest::newRow("bad address")
-        << 1 << 1 << false
         << QStringList{
-               "box 1,1 Address Error|Error - Pod reported bad address; should be 01A0.|exclamation"};
+               "box 0,1 Extra Commands|Warning - File \" my fw.hex \" contains commands "
+               "after final command.|exclamation"};
+    QTest::newRow("bad address") << 1 << 1 << false
+                                 << QStringList{
+                                        "box 1,1 Address Error|Error - Pod reported bad address; "
+                                        "should be 01A0.|exclamation"};
     QTest::newRow("aborted") << 1 << 10 << true
                              << QStringList{"box 1,10 Abort|Programming aborted.|information"};
     QTest::newRow("pod error 1F")
         << 2 << 31 << false
         << QStringList{"box 2,31 Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
     QTest::newRow("undefined kind") << 3 << 7 << false
-                                    << QStringList{"box 3,7 Undefined Error Kind|Error - Error 07 "
-                                                   "of undefined kind 03 occurred.|exclamation"};
+                                    << QStringList{
+                                           "box 3,7 Undefined Error Kind|Error - Error 07 "
+                                           "of undefined kind 03 occurred.|exclamation"};
     Q_UNUSED(file);
   }
   void showOutcome() {

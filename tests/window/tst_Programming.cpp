@@ -331,7 +331,7 @@ class ProgrammingTest : public QObject {
         << "The file \"%1\" ends after line 1 without the end record :00000001FF. Nothing was "
            "sent to the Pod.";
     QTest::newRow("no end record, named by the file's last line")
-        << ":020100001234B7\r\n:0201020056789F\r\n; trailer\r\n\r\n"
+        << QByteArray(":020100001234B7\r\n:0201020056789F\r\n; trailer\r\n\r\n")
         << "The file \"%1\" ends after line 4 without the end record :00000001FF. Nothing was "
            "sent to the Pod.";
   }

@@ -1,6 +1,6 @@
 #include "CliCommandLine.h"
 
-#include "ExitStatus.h"
+#include "RunReport.h"
 #include "ScanInt.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunResult.h"
+#include "RunReport.h"
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "CommandLineView.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
-#include "RunResult.h"
+#include "RunReport.h"
 #include "SerialLink.h"
 #include "TrafficLog.h"
 

@@ -1,16 +1,12 @@
 // kestrel-cli: scripted and parallel programming runs, and the file check, on the window's engine.
 
-#include "CheckReport.h"
 #include "CliCommandLine.h"
-#include "ExitStatus.h"
 #include "FileCheck.h"
 #include "InterruptSignal.h"
 #include "ParallelRun.h"
 #include "ProgramRun.h"
-#include "StepProgress.h"
-#include "SummaryTable.h"
-#include "Terminal.h"
-#include "TerminalProgress.h"
+#include "Progress.h"
+#include "RunReport.h"
 #include "TrimmedOfControls.h"
 
 #include <QCoreApplication>
@@ -50,11 +46,7 @@ int Check(const CliCommandLine& line) {
 }
 
 int ProgramOne(const CliCommandLine& line) {
-  std::unique_ptr<Progress> progress;
-  if (IsTerminal(stderr))
-    progress = std::make_unique<TerminalProgress>(stderr);
-  else
-    progress = std::make_unique<StepProgress>(stderr);
+  const std::unique_ptr<Progress> progress = ProgressFor(stderr);
   ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile}, *progress);
   InterruptSignal interrupt;
   QObject::connect(&interrupt, &InterruptSignal::Interrupted, [&run] { run.Abort(); });

@@ -1,7 +1,6 @@
 // kestrel-cli check's findings and summary for a table of files.
 
 #include "CheckRecordLines.h"
-#include "CheckReport.h"
 #include "FileCheck.h"
 #include "FirmwareFile.h"
 #include "UploadError.h"

@@ -1,6 +1,6 @@
 // What kestrel-cli makes of an outcome: its tag and the exit status.
 
-#include "ExitStatus.h"
+#include "RunReport.h"
 #include "OutcomeMessage.h"
 
 #include <QFile>

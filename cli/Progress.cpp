@@ -1,8 +1,20 @@
-#include "TerminalProgress.h"
+#include "Progress.h"
 
+#include <unistd.h>
 #include <QByteArray>
-
 #include <algorithm>
+
+void StepProgress::Upload(int percent) { Step("Upload", percent, m_upload); }
+
+void StepProgress::Burn(int percent) { Step("Burn", percent, m_burn); }
+
+void StepProgress::Step(const char* name, int percent, int& printed) {
+  while (printed + 10 <= percent) {
+    printed += 10;
+    std::fprintf(m_out, "%s %d%%\n", name, printed);
+  }
+  std::fflush(m_out);
+}
 
 namespace {
 
@@ -39,4 +51,9 @@ void TerminalProgress::Draw() {
 void TerminalProgress::Finish() {
   if (m_drawn) std::fputc('\n', m_out);
   m_drawn = false;
+}
+
+std::unique_ptr<Progress> ProgressFor(std::FILE* out) {
+  if (::isatty(::fileno(out)) == 1) return std::make_unique<TerminalProgress>(out);
+  return std::make_unique<StepProgress>(out);
 }

@@ -2,6 +2,11 @@
 
 #include "Outcome.h"
 
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
 // kestrel-cli's exit statuses, as the README and --help list them.
 enum class ExitStatus : int {
   Burned = 0,
@@ -13,8 +18,6 @@ enum class ExitStatus : int {
   NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
   PortNotOpened = 7,
 };
-
-#include <QString>
 
 // What each status means, one line each, in the order of the statuses: --help prints this list
 // and the README's table says the same.
@@ -29,3 +32,29 @@ QString ExitStatusList(int width);
 
 // The status of a run that reached its outcome.
 ExitStatus StatusForOutcome(Outcome outcome);
+
+// How one run on one port ended, as kestrel-cli reports it and --json carries it.
+struct RunResult {
+  QString File;
+  int Port = 0;
+  ExitStatus Status = ExitStatus::NoOutcome;
+  std::optional<Outcome> Ending;  // none when the run ended without an outcome
+  // The outcome box's caption and text; without an outcome, what the window would report.
+  QString Caption;
+  QString Text;
+  double Seconds = 0;
+  qint64 BytesSent = 0;
+
+  // The outcome's tag, or "PortNotOpened" or "NoOutcome".
+  QString OutcomeName() const;
+
+  // {"file", "port", "status", "outcome" (tag or null), "kind", "code" (null without an
+  // outcome), "caption", "text", "seconds", "bytes_sent"}
+  QJsonObject ToJson() const;
+  // The object ToJson made; nullopt for anything else.
+  static std::optional<RunResult> FromJson(const QJsonObject& object);
+};
+
+// The summary of a parallel run: one row per port (port, outcome, seconds, the box's text)
+// and a count of the runs that burned.
+QString SummaryTable(const QList<RunResult>& results);

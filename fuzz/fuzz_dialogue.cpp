@@ -357,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (com.RawSink != nullptr) std::abort();
   if (sent.LineCount() != received.LineCount()) std::abort();
-  if (result.Ending.has_value() == result.Error.isEmpty()) std::abort();
+  if (result.Ending.has_value() != result.Error.isEmpty()) std::abort();  // one or the other
   std::optional<std::pair<int, int>> outcome;
   if (!result.Ending) {
     if (view.boxes != 0) std::abort();

@@ -16,15 +16,6 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEsc = "\x1b";
 
-// A Pod that answers at once, takes whole lines and burns with one quick dot.
-PodBehaviour QuickPod() {
-  PodBehaviour pod;
-  pod.version.answer = "30";
-  pod.burn.dots = 1;
-  pod.burn.dotIntervalMs = 10;
-  return pod;
-}
-
 template <typename Change>
 PodBehaviour Quick(Change change) {
   PodBehaviour pod = QuickPod();

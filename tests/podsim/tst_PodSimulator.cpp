@@ -6,6 +6,7 @@
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -41,22 +42,6 @@ Steps EndAndBurn(const QByteArray& checksum = "(0165",
 }
 Steps Report(const QByteArray& send, quint8 code) {
   return {{send, PodReplies::ErrorReport(code)}};
-}
-
-// Runs the event loop until done() holds, looking every millisecond (QTRY_* and qWaitFor sleep
-// 10 to 50 ms between looks, without the event loop).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  look.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(1);
-  QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
 }
 
 PodBehaviour Quick() {

@@ -3,6 +3,7 @@
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
 #include "HexRecord.h"
+#include "HexToInt.h"
 #include "OutcomeMessage.h"
 #include "UploadError.h"
 
@@ -11,16 +12,6 @@
 #include <memory>
 
 namespace {
-
-// What a record's reader gives, or nullopt where a field does not convert.
-template <typename Read>
-auto Converted(Read read) -> std::optional<decltype(read())> {
-  try {
-    return read();
-  } catch (const UploadError&) {
-    return std::nullopt;
-  }
-}
 
 QString Caption(Outcome::ProgramCode code) {
   return MessageForOutcome(Outcome::Program(code), {}, 0).Caption;

@@ -12,6 +12,7 @@
 #include "FirmwareFile.h"
 #include "FirmwareUploader.h"
 #include "HexRecord.h"
+#include "HexToInt.h"
 #include "ListLog.h"
 #include "MemoryFile.h"
 #include "OutcomeMessage.h"
@@ -98,16 +99,6 @@ struct Expected {
     return false;
   }
 };
-
-// What the record reader gives, or nullopt where a field does not convert.
-template <typename Read>
-auto Converted(Read read) -> std::optional<decltype(read())> {
-  try {
-    return read();
-  } catch (const UploadError&) {
-    return std::nullopt;
-  }
-}
 
 QByteArray Hex2(quint8 value) {
   return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');

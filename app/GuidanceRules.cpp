@@ -60,3 +60,7 @@ Step GuidanceRules::FileDialogClosed(bool linkOpen, bool fileChosen, bool detail
 }
 
 Step GuidanceRules::RunStarted() { return Move(Programming); }
+
+Step GuidanceRules::OutcomeShown(Outcome outcome) {
+  return Move(outcome.Succeeded() ? ProgrammingSucceeded : ProgrammingFailed);
+}

@@ -1,10 +1,8 @@
 #include "GuidanceText.h"
 
-#include "GuidanceStep.h"
-
 using namespace GuidanceStep;
 
-QString GuidanceText(quint8 step) {
+QString GuidanceText(Step step) {
   switch (step) {
     case ChooseBaudAndPort:
       return QStringLiteral("Next: Select the baud rate and COM number, then connect");
@@ -34,7 +32,6 @@ QString GuidanceText(quint8 step) {
       return QStringLiteral("Programming failed");
     case ProgrammingSucceeded:
       return QStringLiteral("Programming succeeded");
-    default:
-      return {};
   }
+  return {};
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "GuidanceStep.h"
+
 #include <QString>
 
-// The status-bar text that names the user's next step; a null text for a step that has none.
-QString GuidanceText(quint8 step);
+// The status-bar text that names the user's next step.
+QString GuidanceText(GuidanceStep::Step step);

@@ -13,7 +13,6 @@
 #include "ScanInt.h"
 #include "SerialLink.h"
 #include "TrimmedOfControls.h"
-#include "UploadError.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -22,6 +21,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QWheelEvent>
 
@@ -52,10 +52,6 @@ QByteArray EditText(const QString& text) { return text.toLatin1(); }
 constexpr qint32 kOpeningRate = 9600;
 constexpr int kNoteMs = 5000;
 
-// The link does not say whether the port took a rate; Qt refuses a rate below 1 before it asks
-// the driver, and that refusal the window can know beforehand.
-bool IsBaudRate(qint32 rate) { return rate > 0; }
-
 QString ErrorText(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -66,6 +62,12 @@ QString ErrorText(const std::exception_ptr& error) {
   }
 }
 
+bool IsEnter(const QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return false;
+  const int key = static_cast<const QKeyEvent*>(event)->key();
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
 QString ConversionErrorText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -74,6 +76,7 @@ QString ConversionErrorText(const QString& text) {
 
 MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
   ui->setupUi(this);
+  ui->BurnBar->setMaximum(BurnBarFull);
   Anchors::Install(this);
 
   m_connectionPanel = new QLabel(QStringLiteral("Not Connected"), ui->StatusBar);
@@ -95,6 +98,8 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   Bind(ui->DoProgramBtn, &QPushButton::clicked, &MainForm::DoProgramBtnClick);
   Bind(ui->StopProgramBtn, &QPushButton::clicked, &MainForm::StopProgramBtnClick);
   Bind(ui->BtnDetails, &QPushButton::clicked, &MainForm::BtnDetailsClick);
+  // Enter presses the focused button, as Space does.
+  for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
   ui->SendEdit->installEventFilter(this);
   ui->BaudCombo->installEventFilter(this);
   ui->BaudCombo->lineEdit()->installEventFilter(this);
@@ -211,11 +216,8 @@ void MainForm::EndBySignal() {
 
 // ---- Guidance
 
-void MainForm::SetGuidance(quint8 step) {
-  const QString text = GuidanceText(step);
-  if (text.isNull()) return;
-  m_guidancePanel->setText(text);
-  m_guidance.Set(static_cast<GuidanceStep::Step>(step));
+void MainForm::SetGuidance(GuidanceStep::Step step) {
+  m_guidancePanel->setText(GuidanceText(step));
 }
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
@@ -295,7 +297,7 @@ void MainForm::BaudComboChange() {
 }
 
 bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
-  if (!IsBaudRate(rate)) {
+  if (!m_com->SetBaud(rate)) {
     // Noted, not boxed: the user may still be typing.
     ui->StatusBar->showMessage(QStringLiteral("The port cannot run at %1 baud; it stays at %2.")
                                    .arg(QString::number(rate), rateInForce),
@@ -303,7 +305,6 @@ bool MainForm::ApplyBaud(qint32 rate, const QString& rateInForce) {
     return false;
   }
   ui->StatusBar->clearMessage();
-  m_com->SetBaud(rate);
   return true;
 }
 
@@ -322,6 +323,10 @@ void MainForm::SendButtonClick() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
+  if (auto* button = qobject_cast<QPushButton*>(watched); button && IsEnter(event)) {
+    button->click();
+    return true;
+  }
   if ((watched == ui->BaudCombo || watched == ui->BaudCombo->lineEdit()) &&
       event->type() == QEvent::Wheel && !ui->BaudCombo->hasFocus()) {
     // A wheel passing over the box must not retune the line: without the focus it is the
@@ -344,8 +349,6 @@ bool MainForm::SendEditKeyPress(const QKeyEvent& key) {
 
 void MainForm::GreetButtonClick() { m_console->SendCommand("H"); }
 void MainForm::FirmButtonClick() { m_console->SendCommand("V"); }
-void MainForm::ResendButtonClick() { m_console->SendCommand("N"); }
-void MainForm::HelpButtonClick() { m_console->SendCommand("?"); }
 
 // ---- File and programming
 
@@ -403,16 +406,20 @@ void MainForm::DoProgramBtnClick() {
   ui->DoProgramBtn->setEnabled(false);
   SetGuidance(m_guidance.RunStarted());
   m_running = true;
-  std::exception_ptr failure;
+  QString failure;
   try {
-    m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
+    m_lastRun = m_uploader->UploadFirmware(ui->PathPanel->text(), [] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
-  } catch (const LineLostError&) {
     // The lost line is the window's to report, once, below.
-    m_lostLine = m_com->StopReason();
+    if (m_lastRun.LineLost)
+      m_lostLine = m_com->StopReason();
+    else
+      failure = m_lastRun.Error;
   } catch (...) {
-    failure = std::current_exception();
+    failure = ErrorText(std::current_exception());
+    m_lastRun = {};
+    m_lastRun.Error = failure;
   }
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();
@@ -423,7 +430,7 @@ void MainForm::DoProgramBtnClick() {
   // An abort note that the run's end did not replace gives way to the step in force.
   SetGuidance(m_guidance.Current());
   // The run's reports are answered before a close asked for meanwhile lets the window go.
-  if (failure) ReportError(ErrorText(failure));
+  if (!failure.isEmpty()) ReportError(failure);
   m_running = false;
   ReportLostLine();
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -442,8 +449,14 @@ void MainForm::SetBurnBar(int position) {
   ui->BurnBar->setValue(std::min(position, ui->BurnBar->maximum()));
 }
 
-void MainForm::ShowOutcomeBox(const OutcomeMessage& message) {
-  if (BoxSkipped(message.Caption, message.Text)) return;
+void MainForm::ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) {
+  // "Programming failed" stands while a failure's box is open; success is named once it closes.
+  if (!outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
+  if (!BoxSkipped(message.Caption, message.Text)) ShowBox(message);
+  if (outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
+}
+
+void MainForm::ShowBox(const OutcomeMessage& message) {
   // No owner: the window stays usable (Abort, details) while the run waits for the box.
   PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
                    message.Caption, message.Text);
@@ -487,8 +500,8 @@ void MainForm::BtnDetailsClick() {
     ui->DetailsPanel->hide();
   }
   // A step that stays is not shown again: during a run it would cover an abort note.
-  const quint8 before = m_guidance.Current();
-  const quint8 step = m_guidance.DetailsToggled(DetailsVisible());
+  const GuidanceStep::Step before = m_guidance.Current();
+  const GuidanceStep::Step step = m_guidance.DetailsToggled(DetailsVisible());
   if (step != before) SetGuidance(step);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GuidanceRules.h"
+#include "UploadResult.h"
 #include "UploadView.h"
 
 #include <QString>
@@ -30,13 +31,13 @@ class MainForm : public QWidget, public UploadView {
   explicit MainForm(QWidget* parent = nullptr);
   ~MainForm() override;
 
-  void SetGuidance(quint8 step) override;
   quint8 Guidance() const { return m_guidance.Current(); }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }
-  Console& TheConsole() { return *m_console; }
   FirmwareUploader& Uploader() { return *m_uploader; }
+  // How the last run ended; before any run, an empty result.
+  const UploadResult& LastRun() const { return m_lastRun; }
   // Takes path as the file dialog's choice (an empty path: none chosen).
   void ChooseFile(const QString& path);
 
@@ -44,10 +45,7 @@ class MainForm : public QWidget, public UploadView {
   bool DetailsVisible() const override;
   void SetUploadBar(int position) override;
   void SetBurnBar(int position) override;
-  void ShowOutcomeBox(const OutcomeMessage& message) override;
-
-  void ResendButtonClick();
-  void HelpButtonClick();
+  void ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) override;
 
   // A signal asked the program to end: a run is aborted as Abort Programming does, open boxes
   // stop waiting, and the window closes once the run is over.
@@ -60,6 +58,7 @@ class MainForm : public QWidget, public UploadView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void SetGuidance(GuidanceStep::Step step);
   void FormCreate();
   void FormActivate();
 
@@ -93,6 +92,8 @@ class MainForm : public QWidget, public UploadView {
   void Exec(QMessageBox& box);
   // Once a signal asked to end no box waits for an answer: its words go to standard error.
   bool BoxSkipped(const QString& caption, const QString& text) const;
+  // The outcome's box, without owner and on top, until it is answered.
+  void ShowBox(const OutcomeMessage& message);
   void ShowConnectFailure(const QString& reason);
   void LineStopped(const QString& reason);
   void ReportLostLine();
@@ -122,4 +123,5 @@ class MainForm : public QWidget, public UploadView {
   qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen
   QString m_connectedPort;       // the port text that the open link was connected with
   QString m_lostLine;            // why the link stopped, until the window has said so
+  UploadResult m_lastRun;
 };

@@ -1,5 +1,6 @@
 #include "CliCommandLine.h"
 
+#include "RunReport.h"
 #include "ScanInt.h"
 
 #include <QCommandLineParser>
@@ -23,13 +24,14 @@ const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("file"));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("Print one JSON object per run instead of the "
-                                              "outcome text and the summary; with ports, the "
-                                              "list as one JSON array."));
+                                              "outcome text and the summary; with check, the "
+                                              "findings and the summary as one object; with "
+                                              "ports, the list as one JSON array."));
 
 // The "or:" lines follow Qt's usage line, where help2man takes them for the synopsis.
 constexpr char kDescription[] =
     "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
-    "  or:  kestrel-cli check FILE\n"
+    "  or:  kestrel-cli check [--json] FILE\n"
     "  or:  kestrel-cli ports [--json]\n"
     "\n"
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
@@ -45,21 +47,13 @@ constexpr char kDescription[] =
     "possibly in program mode. --log writes a regular file only, once the port is open.\n"
     "\n"
     "Exit status of program:\n"
-    "  0  Burned: the Pod burned the whole file\n"
-    "  1  several ports: at least one run did not end in Burned\n"
-    "  2  bad command line, or a --log name that is not a regular file\n"
-    "  3  warning: the Pod burned, with a warning (Extra Commands)\n"
-    "  4  an error found by the program (Address Error, Abort, Fail To Program, ...)\n"
-    "  5  an error reported by the Pod (Pod Reported Error)\n"
-    "  6  the run ended by an error without an outcome (unreadable file, a field that does\n"
-    "     not convert, no end record)\n"
-    "  7  the port cannot be opened (Can't Connect)\n"
-    "  8  the --log file could not be opened (nothing sent) or written whole\n"
-    "Exit status of check: 0 when a run would send the whole file, 1 otherwise, 6 when the\n"
-    "file cannot be read.";
+    "%1\n"
+    "Exit status of check: 0 when it finds nothing, 1 for any finding (a line a run refuses,\n"
+    "a wrong record checksum, Bad Final Line, Extra Commands), 6 when the file cannot be read.";
 
 void Configure(QCommandLineParser& parser) {
-  parser.setApplicationDescription(QString::fromLatin1(kDescription));
+  parser.setApplicationDescription(
+      QString::fromLatin1(kDescription).arg(ExitStatusList(90).chopped(1)));
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOptions({kPort, kBaud, kLog, kJson});
@@ -125,8 +119,8 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   line.LogFile = parser.value(kLog);
   if (positional[0] == QLatin1String("check")) {
     line.Action = Command::Check;
-    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) || line.Json) {
-      error = QStringLiteral("check takes no options, only the file");
+    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog)) {
+      error = QStringLiteral("check takes no options but --json, only the file");
       return false;
     }
     return true;

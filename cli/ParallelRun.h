@@ -1,7 +1,7 @@
 #pragma once
 
 #include "PortArgument.h"
-#include "RunResult.h"
+#include "RunReport.h"
 
 #include <QList>
 #include <QObject>

@@ -25,7 +25,7 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
     : m_options(options),
       m_progress(progress),
       m_console(m_com, m_log.Sent(), m_log.Received()),
-      m_view(progress, options.Details),
+      m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
   m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
   m_com.OnStopped = [](const QString& reason) {
@@ -48,14 +48,21 @@ RunResult ProgramRun::Run() {
     result.Text = failure.Text;
     return result;
   }
-  m_com.SetBaud(m_options.Baud);
+  if (!m_com.SetBaud(m_options.Baud)) {
+    m_com.Close();
+    result.Status = ExitStatus::Usage;
+    result.Caption = QStringLiteral("kestrel-cli");
+    result.Text = QStringLiteral("--baud: %1 cannot run at %2 baud. Nothing was sent to the Pod.")
+                      .arg(m_options.Port.Label())
+                      .arg(m_options.Baud);
+    return result;
+  }
   if (!OpenLog(result)) return result;
   Upload(result);
   // The closing ESC is still queued; it leaves while events run.
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   m_com.Close();
   m_progress.Finish();
-  result.BytesSent = m_log.BytesSent();
   WriteLog(result);
   return result;
 }
@@ -91,17 +98,21 @@ void ProgramRun::WriteLog(RunResult& result) {
 void ProgramRun::Upload(RunResult& result) {
   QElapsedTimer clock;
   clock.start();
+  UploadResult run;
   try {
-    m_uploader.UploadFirmware(m_options.File, Pump);
+    run = m_uploader.UploadFirmware(m_options.File, Pump);
   } catch (const std::exception& e) {
-    result.Caption = QLatin1String(kErrorReport);
-    result.Text = TrimmedOfControls(QString::fromLocal8Bit(e.what()));
+    run.Error = QString::fromLocal8Bit(e.what());
   }
   result.Seconds = clock.elapsed() / 1000.0;
-  const auto& shown = m_view.Shown();
-  if (!shown) return;
-  result.Caption = shown->Caption;
-  result.Text = shown->Text;
-  result.Outcome = OutcomePair{shown->Kind, shown->Code};
-  result.Status = StatusForOutcome(shown->Kind, shown->Code);
+  result.BytesSent = run.BytesSent;
+  if (!run.Ending) {
+    result.Caption = QLatin1String(kErrorReport);
+    result.Text = TrimmedOfControls(run.Error);
+    return;
+  }
+  result.Ending = run.Ending;
+  result.Caption = run.Message.Caption;
+  result.Text = run.Message.Text;
+  result.Status = StatusForOutcome(*run.Ending);
 }

@@ -5,7 +5,7 @@
 #include "FirmwareUploader.h"
 #include "LogFile.h"
 #include "PortArgument.h"
-#include "RunResult.h"
+#include "RunReport.h"
 #include "SerialLink.h"
 #include "TrafficLog.h"
 
@@ -17,9 +17,7 @@ struct ProgramOptions {
   QString File;
   PortArgument Port;
   qint32 Baud = 9600;
-  QString LogFile;  // empty: no log
-  // Echo the traffic, for the log and the count of bytes sent.
-  bool Details = false;
+  QString LogFile;  // empty: no log; otherwise the run echoes its traffic for it
 };
 
 // One whole run on one port, through the window's own engine: the link opened by number or

@@ -4,16 +4,15 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QString>
 
 #include <algorithm>
 
-// The Sent and Received logs of a run, kept as the window's details area keeps them, and the
-// number of bytes the run sent, read from its echo.
+// The Sent and Received logs of a run, kept as the window's details area keeps them.
 class TrafficLog {
  public:
   LineLog& Sent() { return m_sent; }
   LineLog& Received() { return m_received; }
-  qint64 BytesSent() const { return m_sent.bytes; }
 
   // The heading line (which port, which device), then both logs side by side, one line pair
   // per line: Sent, padded, " | ", Received. Control characters are written as <CR>, <LF>,
@@ -22,20 +21,16 @@ class TrafficLog {
 
  private:
   struct Lines : LineLog {
-    explicit Lines(bool countsSends) : countsSends(countsSends) {}
     QByteArrayList lines{QByteArray()};
-    qint64 bytes = 0;
-    const bool countsSends;
     int LineCount() const override { return int(lines.size()); }
-    void AppendLine(const QByteArray& line) override;
+    void AppendLine(const QByteArray& line) override { lines << line; }
     void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
-    void AppendToLastLine(const QByteArray& text) override;
-    // The bytes a run sent stay counted when their lines go.
+    void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
     void RemoveFirstLines(int count) override {
       lines.remove(0, std::min<qsizetype>(count, lines.size() - 1));
     }
   };
 
-  Lines m_sent{true};
-  Lines m_received{false};
+  Lines m_sent;
+  Lines m_received;
 };

@@ -1,19 +1,15 @@
 // kestrel-cli: scripted and parallel programming runs, and the file check, on the window's engine.
 
-#include "CheckReport.h"
 #include "CliCommandLine.h"
 #include "ComFolder.h"
-#include "ExitStatus.h"
 #include "FileCheck.h"
 #include "LogFile.h"
 #include "ParallelRun.h"
 #include "PortList.h"
 #include "ProgramRun.h"
-#include "StepProgress.h"
+#include "Progress.h"
+#include "RunReport.h"
 #include "StopSignal.h"
-#include "SummaryTable.h"
-#include "Terminal.h"
-#include "TerminalProgress.h"
 #include "TrimmedOfControls.h"
 
 #include <QCoreApplication>
@@ -38,8 +34,13 @@ void WriteJson(const RunResult& result) {
 int Check(const CliCommandLine& line) {
   try {
     const FileCheck check = FileCheck::Of(line.File);
-    Write(stdout, CheckReport(check));
-    return check.WholeFileSent() ? 0 : 1;
+    if (line.Json)
+      Write(stdout, QString::fromUtf8(
+                        QJsonDocument(CheckJson(line.File, check)).toJson(QJsonDocument::Compact)) +
+                        '\n');
+    else
+      Write(stdout, CheckReport(check));
+    return CheckStatus(check);
   } catch (const std::exception& e) {
     Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
     return int(ExitStatus::NoOutcome);
@@ -55,21 +56,15 @@ int ListPorts(const CliCommandLine& line) {
 }
 
 int ProgramOne(const CliCommandLine& line) {
-  std::unique_ptr<Progress> progress;
-  if (IsTerminal(stderr))
-    progress = std::make_unique<TerminalProgress>(stderr);
-  else
-    progress = std::make_unique<StepProgress>(stderr);
-  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile,
-                  line.Json || !line.LogFile.isEmpty()},
-                 *progress);
+  const std::unique_ptr<Progress> progress = ProgressFor(stderr);
+  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile}, *progress);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&run](const QString& name) { run.Abort(name); });
   const RunResult result = run.Run();
   if (line.Json)
     WriteJson(result);
   else
-    Write(result.Outcome ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
+    Write(result.Ending ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
   return int(result.Status);
 }
 

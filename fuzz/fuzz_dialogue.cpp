@@ -2,7 +2,7 @@
 // Pump plays the next piece of the reply script into the run's reply and moves the tick counter
 // on, so a run of minutes takes microseconds. Every run must end in exactly one outcome or one
 // error, send no record after the failure that ended it, send the ESCs its outcome calls for,
-// and leave the link detached.
+// count what it sent, and leave the link detached.
 //
 // Input: a file choice (one byte; the last choice takes a length byte and the file's bytes from
 // the input), the Pump at which Abort Programming is pressed (one byte, 0: never), then reply
@@ -11,6 +11,7 @@
 #include "Console.h"
 #include "FirmwareFile.h"
 #include "FirmwareUploader.h"
+#include "HexRecord.h"
 #include "HexToInt.h"
 #include "ListLog.h"
 #include "MemoryFile.h"
@@ -54,38 +55,15 @@ const quint32 kSteps[] = {0,     1,     5,     10,    99,    100,   101,   199,
 class RecordingView : public UploadView {
  public:
   int boxes = 0;
-  QList<quint8> guidance;
-  OutcomeMessage message;
+  Outcome shown;
   bool DetailsVisible() const override { return true; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void SetGuidance(quint8 step) override { guidance << step; }
-  void ShowOutcomeBox(const OutcomeMessage& shown) override {
+  void ShowOutcomeBox(Outcome outcome, const OutcomeMessage&) override {
     ++boxes;
-    message = shown;
+    shown = outcome;
   }
 };
-
-// The outcome pair a box stands for, read back from its caption and text.
-std::optional<std::pair<int, int>> OutcomeOf(const OutcomeMessage& message) {
-  const QString& caption = message.Caption;
-  const QString& text = message.Text;
-  if (caption == "Burn Successful") return {{0, 0}};
-  if (caption == "Extra Commands") return {{0, 1}};
-  if (caption == "No Commands") return {{1, 0}};
-  if (caption == "Address Error") return {{1, 1}};
-  if (caption == "Checksum Error") return {{1, 2}};
-  if (caption == "Fail To Program") return {{1, 3}};
-  if (caption == "Bad Final Line") return {{1, 4}};
-  if (caption == "Burning Stopped") return {{1, 6}};
-  if (caption == "Burning Failed") return {{1, 7}};
-  if (caption == "Abort") return {{1, 10}};
-  if (caption == "Pod Reported Error") return {{2, text.mid(27, 2).toInt(nullptr, 16)}};
-  if (caption == "Error" && text.contains("version")) return {{1, 5}};
-  if (caption == "Error" && text.contains("final checksum")) return {{1, 8}};
-  if (caption == "Error" && text.contains("not interprable")) return {{1, 9}};
-  return std::nullopt;
-}
 
 // What one Pump saw: how much the run had sent, whether the reply then held anything, and how
 // long the run had already waited since it last sent.
@@ -122,14 +100,6 @@ struct Expected {
   }
 };
 
-std::optional<quint8> Byte(QByteArrayView line, int position) {
-  try {
-    return quint8(HexToInt(RecordField(line, position, 2)));
-  } catch (const UploadError&) {
-    return std::nullopt;
-  }
-}
-
 QByteArray Hex2(quint8 value) {
   return QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
 }
@@ -140,16 +110,16 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     e.points << Expected::Point{e.wire.size(), kind, address};
   };
   for (qsizetype i = 0; i < file.Count(); ++i) {
-    const QByteArrayView line = file.Line(i);
-    const std::optional<quint8> count = Byte(line, 2);
-    const std::optional<quint8> type = Byte(line, 8);
-    if (!count || !type) return e;
-    if (*type != 0) {
-      if (line != FirmwareFile::EndRecord) {
+    const HexRecord record(file.Line(i));
+    const auto count = Converted([&] { return record.Count(); });
+    const auto isData = Converted([&] { return record.IsData(); });
+    if (!count || !isData) return e;
+    if (!*isData) {
+      if (!record.IsEndRecord()) {
         e.badFinalLine = true;
         return e;
       }
-      e.wire += line.toByteArray();
+      e.wire += record.Line().toByteArray();
       mark(Expected::EndSent);
       e.wire += "/0000\r";
       e.reachesBurn = true;
@@ -158,27 +128,23 @@ Expected Expect(const FirmwareFile& file, bool byteMode) {
     }
     const int n = *count;
     if (byteMode) {
-      quint16 address = 0;
-      try {
-        address = quint16(HexToInt(RecordField(line, 4, 4)));
-      } catch (const UploadError&) {
-        return e;
-      }
-      e.wire += line.first(std::min<qsizetype>(9, line.size())).toByteArray();
+      const auto address = Converted([&] { return record.Address(); });
+      if (!address) return e;
+      e.wire += record.Header().toByteArray();
       mark(Expected::Header);
       for (int k = 1; k <= n; ++k) {
-        const std::optional<quint8> value = Byte(line, 2 * k + 8);
+        const auto value = Converted([&] { return record.DataByte(k); });
         if (!value) return e;
         e.wire += Hex2(*value);
-        mark(Expected::DataByte, quint16(address + k - 1));
+        mark(Expected::DataByte, quint16(*address + k - 1));
       }
     } else {
-      e.wire += line.toByteArray();
+      e.wire += record.Line().toByteArray();
       mark(Expected::LineSent);
       for (int k = 1; k <= n; ++k)
-        if (!Byte(line, 2 * k + 8)) return e;
+        if (!Converted([&] { return record.DataByte(k); })) return e;
     }
-    const std::optional<quint8> checksum = Byte(line, 2 * n + 10);
+    const auto checksum = Converted([&] { return record.Checksum(); });
     if (!checksum) return e;
     e.wire += Hex2(*checksum) + '\r';
     mark(Expected::RecordEnd);
@@ -404,29 +370,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FirmwareUploader uploader(com, console, view);
   ScriptedPod pod(data + at, size - at, com, console, uploader, sent, abortAt);
 
-  bool failed = false;
-  try {
-    uploader.UploadFirmware(name, [&pod] { pod.Pump(); });
-  } catch (const UploadError&) {
-    failed = true;
-  }
+  const UploadResult result = uploader.UploadFirmware(name, [&pod] { pod.Pump(); });
 
   if (com.RawSink != nullptr) std::abort();
   if (sent.LineCount() != received.LineCount()) std::abort();
+  if (result.Ending.has_value() != result.Error.isEmpty()) std::abort();  // one or the other
   std::optional<std::pair<int, int>> outcome;
-  if (failed) {
-    if (view.boxes != 0 || !view.guidance.isEmpty()) std::abort();
+  if (!result.Ending) {
+    if (view.boxes != 0) std::abort();
   } else {
-    outcome = OutcomeOf(view.message);
-    if (view.boxes != 1 || !outcome) std::abort();
-    const quint8 step = *outcome == std::pair(0, 0) ? 11 : 10;
-    if (view.guidance != QList<quint8>{step}) std::abort();
+    if (view.boxes != 1 || !(view.shown == *result.Ending)) std::abort();
+    outcome = {result.Ending->OutcomeKind, result.Ending->OutcomeCode};
   }
+  // No Commands ends before the details setting is taken: its ESC goes out unechoed.
+  const qsizetype unechoed = outcome == std::pair(1, 0) ? 1 : 0;
+  if (result.BytesSent != sent.wire.size() + unechoed) std::abort();
   std::optional<FirmwareFile> file;
   try {
     file.emplace(FirmwareFile::Load(name));
   } catch (const UploadError&) {
   }
-  if (!WireFits(sent.wire, file, outcome, view.message, pod.notes)) std::abort();
+  if (!WireFits(sent.wire, file, outcome, result.Message, pod.notes)) std::abort();
   return 0;
 }

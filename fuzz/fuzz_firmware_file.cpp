@@ -3,6 +3,7 @@
 // measure must match them, and a field either converts within its width or fails cleanly.
 
 #include "FirmwareFile.h"
+#include "HexRecord.h"
 #include "HexToInt.h"
 #include "MemoryFile.h"
 #include "UploadError.h"
@@ -50,8 +51,9 @@ bool IsIndentedRecord(const QByteArray& line) {
 
 // The field's value, or nothing when it does not convert; a value wider than the field is a
 // fault of the conversion.
-std::optional<qint32> Field(QByteArrayView line, int position, int length) {
-  const QByteArrayView field = RecordField(line, position, length);
+std::optional<qint32> Field(const HexRecord& record, int column, int length) {
+  const QByteArrayView line = record.Line();
+  const QByteArrayView field = record.Field(column, length);
   if (field.size() > length) std::abort();
   if (!field.isEmpty() &&
       (field.data() < line.data() || field.data() + field.size() > line.data() + line.size()))
@@ -66,12 +68,13 @@ std::optional<qint32> Field(QByteArrayView line, int position, int length) {
 }
 
 void TakeEveryField(QByteArrayView line) {
-  const std::optional<qint32> count = Field(line, 2, 2);
-  Field(line, 4, 4);
-  Field(line, 8, 2);
+  const HexRecord record(line);
+  const std::optional<qint32> count = Field(record, HexRecord::CountColumn, 2);
+  Field(record, HexRecord::AddressColumn, HexRecord::AddressLength);
+  Field(record, HexRecord::TypeColumn, 2);
   if (!count) return;
-  for (int k = 1; k <= *count; ++k) Field(line, 2 * k + 8, 2);
-  Field(line, 2 * *count + 10, 2);
+  for (int k = 1; k <= *count; ++k) Field(record, HexRecord::DataColumn(k), 2);
+  Field(record, HexRecord::ChecksumColumn(*count), 2);
 }
 
 }  // namespace

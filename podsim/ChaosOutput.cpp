@@ -1,5 +1,6 @@
 #include "ChaosOutput.h"
 
+#include "PodInterface.h"
 #include "PodReplies.h"
 
 #include <algorithm>
@@ -25,10 +26,12 @@ constexpr std::array<Weighted, 8> kActions{{{ChaosOutput::Action::Right, 60},
                                             {ChaosOutput::Action::Silent, 5},
                                             {ChaosOutput::Action::Vanish, 1}}};
 
-// How long the program waits for the Pod, as the protocol gives it: a quiet check, a byte's
-// echo, a prompt, version, burn start or dot, the end record's checksum. A late reply comes
-// just inside or just outside one of them.
-constexpr std::array<int, 4> kLimitsMs{200, 2500, 10000, 20000};
+// How long the program waits for the Pod: a quiet check, a byte's echo, a prompt (as long as a
+// burn start or a dot), the end record's checksum. A late reply comes just inside or just
+// outside one of them.
+constexpr std::array<int, 4> kLimitsMs{
+    int(PodInterface::SilenceLimit), int(PodInterface::ByteEchoLimit),
+    int(PodInterface::PromptLimit), int(PodInterface::ChecksumLimit)};
 constexpr int kMarginPercent = 3;
 
 const char kHexDigits[] = "0123456789ABCDEF";

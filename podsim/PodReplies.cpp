@@ -33,13 +33,6 @@ QByteArray ErrorReport(quint8 code) {
   return "ERROR   " + QByteArray::number(code, 16).toUpper().rightJustified(2, '0') + "  \r\n";
 }
 
-bool HasEchoForm(const QByteArray& reply) {
-  if (reply.size() < 5) return false;
-  bool ok = false;
-  HexValue(reply.left(4), &ok);
-  return ok && DigitValue(reply[4]) < 0 && reply[4] != '\0';
-}
-
 QByteArray ChecksumReply(quint16 sum) { return '(' + HexWord(sum); }
 
 }  // namespace PodReplies

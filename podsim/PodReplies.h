@@ -20,10 +20,6 @@ QByteArray Echo(quint16 address, char end);
 // It does not begin like an echo, so the program takes it for a report.
 QByteArray ErrorReport(quint8 code);
 
-// Whether a reply has the form of an address echo as the program judges it:
-// four hexadecimal digits, then a character that is neither a hexadecimal digit nor NUL.
-bool HasEchoForm(const QByteArray& reply);
-
 // The answer to the end record for a sum: "(" and four upper-case digits.
 QByteArray ChecksumReply(quint16 sum);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 
 // Everything the Pod received and everything it sent, byte for byte (ESC, CR and NUL included),
 // whatever state the protocol was in.
@@ -20,7 +19,3 @@ class Transcript {
   QByteArray m_received;
   QByteArray m_sent;
 };
-
-// Bytes as readable text: printable ASCII as is, "<CR>", "<LF>", "<ESC>", "<NUL>", "<TAB>" and
-// "<xx>" (two hex digits) for everything else.
-QString VisibleBytes(const QByteArray& bytes);

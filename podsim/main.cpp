@@ -1,5 +1,6 @@
 // kestrel-podsim: a simulated Pod on a pseudo-terminal, for rehearsing a run without hardware.
 
+#include "ByteNames.h"
 #include "PodCommandLine.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
@@ -101,7 +102,7 @@ int main(int argc, char* argv[]) {
   const auto trace = [&clock](const char* direction, const QByteArray& bytes) {
     Print(QStringLiteral("%1 %2 %3")
               .arg(clock.elapsed() / 1000.0, 10, 'f', 3)
-              .arg(QLatin1String(direction), VisibleBytes(bytes)));
+              .arg(QLatin1String(direction), QString::fromLatin1(ByteNames(bytes))));
   };
   if (!quiet) {
     QObject::connect(&pod, &PodSimulator::BytesReceived,

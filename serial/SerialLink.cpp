@@ -118,10 +118,7 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   return true;
 }
 
-void SerialLink::SetBaud(qint32 rate) {
-  if (!IsOpen()) return;
-  m_port->setBaudRate(rate);
-}
+bool SerialLink::SetBaud(qint32 rate) { return IsOpen() && m_port->setBaudRate(rate); }
 
 void SerialLink::Close() {
   if (!IsOpen()) return;

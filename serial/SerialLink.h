@@ -32,7 +32,9 @@ class SerialLink {
   bool Open(quint8 portNumber);
   // The same, for a device given by its path (/dev/ttyUSB0, a by-id path).
   bool Open(const QString& devicePath);
-  void SetBaud(qint32 rate);
+  // Whether the port took the rate: Qt refuses a rate below 1, a driver the rates it cannot
+  // run. A port that refuses keeps the rate it had.
+  bool SetBaud(qint32 rate);
   void Close();
   void SendLine(const QByteArray& text);
   void Send(const QByteArray& text);

@@ -1,41 +1,36 @@
 #include "CheckRecordLines.h"
 
 #include "FirmwareFile.h"
+#include "HexRecord.h"
 #include "HexToInt.h"
 #include "UploadError.h"
 #include "VisibleBytes.h"
 
 namespace {
 
-// Columns count from 1, the record mark ':' being column 1.
-constexpr int kCountColumn = 2;
-constexpr int kTypeColumn = 8;
-constexpr int kHeaderEnd = 9;
-
-int LastColumn(int count) { return kHeaderEnd + 2 * count + 2; }
-
 QString FieldAt(int column, int count) {
-  if (column < 4) return QStringLiteral("the byte count");
-  if (column < kTypeColumn) return QStringLiteral("the load address");
-  if (column <= kHeaderEnd) return QStringLiteral("the record type");
-  if (column <= kHeaderEnd + 2 * count) return QStringLiteral("data byte %1").arg((column - 8) / 2);
+  if (column < HexRecord::AddressColumn) return QStringLiteral("the byte count");
+  if (column < HexRecord::TypeColumn) return QStringLiteral("the load address");
+  if (column < HexRecord::DataColumn(1)) return QStringLiteral("the record type");
+  if (column < HexRecord::ChecksumColumn(count))
+    return QStringLiteral("data byte %1").arg((column - HexRecord::HeaderLength + 1) / 2);
   return QStringLiteral("the checksum");
 }
 
 class LineCheck {
  public:
   LineCheck(const FirmwareFile& file, qsizetype index)
-      : m_file(file), m_index(index), m_line(file.Line(index)) {}
+      : m_file(file), m_index(index), m_line(file.Line(index)), m_record(m_line) {}
 
   // True for a data record, which has passed every check; false for the line that ends the data.
   bool Check() const {
     // The run takes these two first, as far as the line holds them, to know what the line is.
-    CheckField(kCountColumn, 2);
-    CheckField(kTypeColumn, 2);
-    if (HexToInt(RecordField(m_line, kTypeColumn, 2)) != 0) return false;
-    const int count = HexToInt(RecordField(m_line, kCountColumn, 2));
-    const int lastColumn = LastColumn(count);
-    CheckDigits(kCountColumn, lastColumn, count);
+    CheckField(HexRecord::CountColumn);
+    CheckField(HexRecord::TypeColumn);
+    if (!m_record.IsData()) return false;
+    const int count = m_record.Count();
+    const int lastColumn = HexRecord::LastColumn(count);
+    CheckDigits(HexRecord::CountColumn, lastColumn, count);
     for (qsizetype column = lastColumn + 1; column <= m_line.size(); ++column) {
       if (m_line[column - 1] == ' ') continue;
       Refuse(QStringLiteral("column %1 holds %2 after the checksum, where a record of %3 data "
@@ -48,8 +43,8 @@ class LineCheck {
 
  private:
   // A field as the run takes it: the digits that the line holds of it, at least one.
-  void CheckField(int first, int length) const {
-    const QByteArrayView field = RecordField(m_line, first, length);
+  void CheckField(int first) const {
+    const QByteArrayView field = m_record.Field(first);
     if (field.isEmpty()) Missing(first, 0);
     CheckDigits(first, first + int(field.size()) - 1, 0);
   }
@@ -71,24 +66,25 @@ class LineCheck {
                             : QStringLiteral("the line ends after column %1");
     QString what = end.arg(m_file.EndsAtNul(m_index) ? column : column - 1) +
                    QStringLiteral(", before the end of %1").arg(FieldAt(column, count));
-    if (column > kHeaderEnd)
+    if (column > HexRecord::HeaderLength)
       what += QStringLiteral(" (a record of %1 data bytes runs to column %2)")
                   .arg(count)
-                  .arg(LastColumn(count));
+                  .arg(HexRecord::LastColumn(count));
     Refuse(what);
   }
 
   [[noreturn]] void Refuse(const QString& what) const {
-    throw UploadError(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing was sent to "
-                                     "the Pod.")
-                          .arg(m_file.FileLine(m_index))
-                          .arg(m_file.FileName(), what)
-                          .toStdString());
+    throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing was sent to "
+                                       "the Pod.")
+                            .arg(m_file.FileLine(m_index))
+                            .arg(m_file.FileName(), what)
+                            .toStdString());
   }
 
   const FirmwareFile& m_file;
   qsizetype m_index;
   QByteArrayView m_line;
+  HexRecord m_record;
 };
 
 }  // namespace
@@ -96,4 +92,10 @@ class LineCheck {
 void CheckRecordLines(const FirmwareFile& file) {
   for (qsizetype index = 0; index < file.Count(); ++index)
     if (!LineCheck(file, index).Check()) return;
+  // Sending the data alone would leave the Pod in program mode with nothing to burn.
+  throw RecordRefusal(QStringLiteral("The file \"%1\" ends after line %2 without the end record "
+                                     "%3. Nothing was sent to the Pod.")
+                          .arg(file.FileName(), QString::number(file.LastFileLine()),
+                               QString::fromLatin1(HexRecord::EndRecord))
+                          .toStdString());
 }

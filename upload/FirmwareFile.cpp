@@ -43,16 +43,17 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
   qint32 fileLine = 1;
   for (const char* line = begin; line != end; ++fileLine) {
     const char* const lineEnd = std::find_if(line, end, isLineEnd);
+    m_lastFileLine = fileLine;
     if (*line == ':') {
       m_records.push_back({quint32(line - m_text.constData()), quint32(lineEnd - line), fileLine});
       total += quint32(lineEnd - line) + 1;
     } else if (IsIndentedRecord(line, lineEnd)) {
-      throw UploadError(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
-                                       "record line must begin with \":\". Nothing was sent to "
-                                       "the Pod.")
-                            .arg(fileLine)
-                            .arg(m_fileName)
-                            .toStdString());
+      throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
+                                         "record line must begin with \":\". Nothing was sent to "
+                                         "the Pod.")
+                              .arg(fileLine)
+                              .arg(m_fileName)
+                              .toStdString());
     }
     if (lineEnd == end) break;
     const bool crLf = *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n';
@@ -63,11 +64,9 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
 
 QByteArrayView FirmwareFile::Line(qsizetype index) const {
   if (index < 0 || index >= Count())
-    throw UploadError(QStringLiteral("The file \"%1\" ends after line %2 without the end record "
-                                     "%3: the Pod has the data but was not asked to burn it.")
-                          .arg(m_fileName,
-                               QString::number(Count() == 0 ? 0 : m_records.back().fileLine),
-                               QString::fromLatin1(EndRecord))
+    throw UploadError(QStringLiteral("The file \"%1\" has no record line %2.")
+                          .arg(m_fileName)
+                          .arg(index + 1)
                           .toStdString());
   const Span& span = m_records[size_t(index)];
   return QByteArrayView(m_text).sliced(span.offset, span.length);

@@ -13,25 +13,26 @@
 // A UTF-8 byte order mark before the first line is no part of it.
 class FirmwareFile {
  public:
-  static constexpr QByteArrayView EndRecord{":00000001FF"};
   // The largest file that is read. A full 16-bit address space takes under 200 KB as HEX text,
   // so this is far above any real image, and it keeps a wrong choice from filling the memory.
   static constexpr qint64 kSizeLimit = 64 * 1024 * 1024;
 
   // Reads the whole file; throws UploadError naming the file and the reason when it cannot,
-  // and naming the line when a record line is indented (its record would be lost unseen).
+  // and RecordRefusal naming the line when a record line is indented (its record would be lost
+  // unseen).
   static FirmwareFile Load(const QString& fileName);
 
   const QString& FileName() const { return m_fileName; }
   qsizetype Count() const { return qsizetype(m_records.size()); }
   // The sum of each record line's length plus one, the CR that ends it on the wire.
   qint32 TotalChars() const { return m_totalChars; }
-  // Valid while this object lives. A file without its end record makes the run ask past the
-  // last line; that throws UploadError.
+  // Valid while this object lives. Asking past the last line throws UploadError.
   QByteArrayView Line(qsizetype index) const;
   // Where a record line stands in the file, counted from 1 as an editor counts: CR LF ends a
   // line once, any other CR or LF ends one of its own.
   qint32 FileLine(qsizetype index) const { return m_records[size_t(index)].fileLine; }
+  // The number of the file's last line, as FileLine counts (0 for an empty file).
+  qint32 LastFileLine() const { return m_lastFileLine; }
   // The record line was cut short by a NUL byte, which ends the file's text.
   bool EndsAtNul(qsizetype index) const;
 
@@ -51,4 +52,5 @@ class FirmwareFile {
   qsizetype m_nulOffset = -1;  // the NUL that ends the text, if one does
   std::vector<Span> m_records;
   qint32 m_totalChars = 0;
+  qint32 m_lastFileLine = 0;
 };

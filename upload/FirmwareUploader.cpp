@@ -6,6 +6,7 @@
 #include "ProgrammingDialogue.h"
 #include "SerialLink.h"
 #include "UploadEngine.h"
+#include "UploadError.h"
 #include "UploadRun.h"
 #include "UploadView.h"
 
@@ -36,28 +37,37 @@ QString FirmwareUploader::AbortNote() {
       "Aborting: the run stops at the next step it can (a burn under way runs to its end).");
 }
 
-void FirmwareUploader::UploadFirmware(const QString& fileName, const std::function<void()>& pump) {
+UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
+                                              const std::function<void()>& pump) {
   // A press that this run could not act on (during its checksum wait, its burn or its report)
   // is dropped with it: it must not stop the next run minutes later.
   const auto dropAbort = qScopeGuard([this] { AbortRequested = false; });
   UploadRun run;
   run.FileName = fileName;
   run.Pump = pump;
-  RawSinkAttachment sink(m_com);
-  UploadEngine engine(run, m_com, m_console, m_view);
-
-  run.RecordLines.emplace(FirmwareFile::Load(fileName));
-  run.TotalChars = run.RecordLines->TotalChars();
-  if (run.TotalChars == 0) {
-    run.SetOutcome(Outcome::ProgramFound, Outcome::NoCommands);
-  } else {
-    CheckRecordLines(*run.RecordLines);
-    run.ShowDetails = m_view.DetailsVisible();
-    engine.AddSent(0);
-    engine.AddBurn(0);
-    sink.Attach(run.Reply);
-    ProgrammingDialogue(run, engine, AbortRequested).Run();
+  UploadResult result;
+  try {
+    RawSinkAttachment sink(m_com);
+    UploadEngine engine(run, m_com, m_console, m_view);
+    run.RecordLines.emplace(FirmwareFile::Load(fileName));
+    run.TotalChars = run.RecordLines->TotalChars();
+    if (run.TotalChars == 0) {
+      run.Ending = Outcome::Program(Outcome::NoCommands);
+    } else {
+      CheckRecordLines(*run.RecordLines);
+      run.ShowDetails = m_view.DetailsVisible();
+      engine.AddSent(0);
+      engine.AddBurn(0);
+      sink.Attach(run.Reply);
+      ProgrammingDialogue(run, engine, AbortRequested).Run();
+    }
+    run.RecordLines.reset();
+    result.Message = ShowOutcome(run, engine, m_view);
+    result.Ending = run.Ending;
+  } catch (const UploadError& error) {
+    result.Error = QString::fromStdString(error.what());
+    result.LineLost = dynamic_cast<const LineLostError*>(&error) != nullptr;
   }
-  run.RecordLines.reset();
-  ShowOutcome(run, engine, m_view);
+  result.BytesSent = run.BytesSent;
+  return result;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UploadResult.h"
+
 #include <QString>
 
 #include <functional>
@@ -15,9 +17,9 @@ class FirmwareUploader {
  public:
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
 
-  // Returns once the outcome has been reported; throws UploadError for a run that ends
-  // without one (unreadable file, a field that does not convert, no end record).
-  void UploadFirmware(const QString& fileName, const std::function<void()>& pump);
+  // Returns once the outcome has been reported, or with the error that ended the run without
+  // one (unreadable file, a refused record line, a field that does not convert).
+  UploadResult UploadFirmware(const QString& fileName, const std::function<void()>& pump);
 
   bool AbortRequested = false;
   // What a caller shows, once, when it has set AbortRequested.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UploadError.h"
+
 #include <QByteArrayView>
 #include <QtGlobal>
 
@@ -12,6 +14,17 @@ std::optional<qint32> HexValue(QByteArrayView field);
 
 // HexValue, or UploadError naming the field.
 qint32 HexToInt(QByteArrayView field);
+
+// What read() gives, or nullopt where a field it converts does not: for those who look at a
+// record without ending at its first bad field.
+template <typename Read>
+auto Converted(Read read) -> std::optional<decltype(read())> {
+  try {
+    return read();
+  } catch (const UploadError&) {
+    return std::nullopt;
+  }
+}
 
 // 0-9, A-F or a-f: a digit that HexToInt takes.
 constexpr bool IsHexDigit(char c) {

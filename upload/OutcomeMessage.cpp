@@ -1,91 +1,100 @@
 #include "OutcomeMessage.h"
 
-#include "Outcome.h"
 #include "TrimmedOfControls.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
+
+constexpr int kAny = -1;
+
+// One outcome's report. In the text, %f stands for the file name in double quotes, %a for the
+// address in four hexadecimal digits, %c and %k for the code and the kind in two.
+struct Row {
+  int kind;  // kAny: every kind that has no row of its own
+  int code;  // kAny: every code of the kind that has no row of its own
+  const char* tag;
+  const char* caption;
+  const char* text;
+  bool information;
+};
+
+// Rows with a code come before their kind's fallback, and the kinds before the last fallback.
+constexpr Row kRows[] = {
+    {Outcome::Warning, Outcome::Burned, "Burned", "Burn Successful", "File %f burned successfully!",
+     true},
+    {Outcome::Warning, Outcome::ExtraCommands, "ExtraCommands", "Extra Commands",
+     "Warning - File %f contains commands after final command.", false},
+    {Outcome::Warning, kAny, "UndefinedWarning", "Undefined Warning",
+     "Warning - Undefined warning %c occurred.", false},
+    {Outcome::ProgramFound, Outcome::NoCommands, "NoCommands", "No Commands",
+     "Error - File %f contains no commands.", false},
+    {Outcome::ProgramFound, Outcome::BadAddress, "BadAddress", "Address Error",
+     "Error - Pod reported bad address; should be %a.", false},
+    {Outcome::ProgramFound, Outcome::BadChecksum, "BadChecksum", "Checksum Error",
+     "Error - Pod returned bad checksum.", false},
+    {Outcome::ProgramFound, Outcome::NoProgramMode, "NoProgramMode", "Fail To Program",
+     "Error - Could not get program-mode response from pod.", false},
+    {Outcome::ProgramFound, Outcome::BadFinalLine, "BadFinalLine", "Bad Final Line",
+     "Error - File %f has a bad final line.", false},
+    {Outcome::ProgramFound, Outcome::NoVersion, "NoVersion", "Error",
+     "Error - Pod did not return version number.", false},
+    {Outcome::ProgramFound, Outcome::BurningStopped, "BurningStopped", "Burning Stopped",
+     "Error - Burning was stopped.", false},
+    {Outcome::ProgramFound, Outcome::BurningNotBegun, "BurningNotBegun", "Burning Failed",
+     "Error - Burning failed to begin.", false},
+    {Outcome::ProgramFound, Outcome::NoFinalChecksum, "NoFinalChecksum", "Error",
+     "Error - Did not receive final checksum.", false},
+    {Outcome::ProgramFound, Outcome::Uninterpretable, "Uninterpretable", "Error",
+     "Error - Received information not interprable.", false},
+    {Outcome::ProgramFound, Outcome::Aborted, "Aborted", "Abort", "Programming aborted.", true},
+    {Outcome::ProgramFound, kAny, "UndefinedError", "Undefined Error",
+     "Error - Undefined error %c occurred.", false},
+    {Outcome::PodReported, kAny, "PodError", "Pod Reported Error", "Error - Pod reported error %c.",
+     false},
+    {kAny, kAny, "UndefinedErrorKind", "Undefined Error Kind",
+     "Error - Error %c of undefined kind %k occurred.", false},
+};
+
+const Row& RowFor(Outcome outcome) {
+  const auto fits = [](int field, quint8 value) { return field == kAny || field == value; };
+  return *std::find_if(std::begin(kRows), std::end(kRows), [&](const Row& row) {
+    return fits(row.kind, outcome.OutcomeKind) && fits(row.code, outcome.OutcomeCode);
+  });
+}
 
 QString Hex(uint value, int digits) {
   return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 
-OutcomeMessage Warning(quint8 code, const QString& file) {
-  switch (code) {
-    case Outcome::Burned:
-      return {QStringLiteral("Burn Successful"), "File " + file + " burned successfully!", true};
-    case Outcome::ExtraCommands:
-      return {QStringLiteral("Extra Commands"),
-              "Warning - File " + file + " contains commands after final command.", false};
-    default:
-      return {QStringLiteral("Undefined Warning"),
-              "Warning - Undefined warning " + Hex(code, 2) + " occurred.", false};
-  }
-}
-
-OutcomeMessage ProgramError(quint8 code, const QString& file, quint16 address) {
-  switch (code) {
-    case Outcome::NoCommands:
-      return {QStringLiteral("No Commands"), "Error - File " + file + " contains no commands.",
-              false};
-    case Outcome::BadAddress:
-      return {QStringLiteral("Address Error"),
-              "Error - Pod reported bad address; should be " + Hex(address, 4) + ".", false};
-    case Outcome::BadChecksum:
-      return {QStringLiteral("Checksum Error"),
-              QStringLiteral("Error - Pod returned bad checksum."), false};
-    case Outcome::NoProgramMode:
-      return {QStringLiteral("Fail To Program"),
-              QStringLiteral("Error - Could not get program-mode response from pod."), false};
-    case Outcome::BadFinalLine:
-      return {QStringLiteral("Bad Final Line"), "Error - File " + file + " has a bad final line.",
-              false};
-    case Outcome::NoVersion:
-      return {QStringLiteral("Error"), QStringLiteral("Error - Pod did not return version number."),
-              false};
-    case Outcome::BurningStopped:
-      return {QStringLiteral("Burning Stopped"), QStringLiteral("Error - Burning was stopped."),
-              false};
-    case Outcome::BurningNotBegun:
-      return {QStringLiteral("Burning Failed"), QStringLiteral("Error - Burning failed to begin."),
-              false};
-    case Outcome::NoFinalChecksum:
-      return {QStringLiteral("Error"), QStringLiteral("Error - Did not receive final checksum."),
-              false};
-    case Outcome::Uninterpretable:
-      return {QStringLiteral("Error"),
-              QStringLiteral("Error - Received information not interprable."), false};
-    case Outcome::Aborted:
-      return {QStringLiteral("Abort"), QStringLiteral("Programming aborted."), true};
-    default:
-      return {QStringLiteral("Undefined Error"),
-              "Error - Undefined error " + Hex(code, 2) + " occurred.", false};
-  }
-}
-
-OutcomeMessage Compose(quint8 kind, quint8 code, const QString& fileName, quint16 address) {
-  const QString file = '"' + fileName + '"';
-  switch (kind) {
-    case Outcome::Warning:
-      return Warning(code, file);
-    case Outcome::ProgramFound:
-      return ProgramError(code, file, address);
-    case Outcome::PodReported:
-      return {QStringLiteral("Pod Reported Error"),
-              "Error - Pod reported error " + Hex(code, 2) + ".", false};
-    default:
-      return {QStringLiteral("Undefined Error Kind"),
-              "Error - Error " + Hex(code, 2) + " of undefined kind " + Hex(kind, 2) + " occurred.",
-              false};
-  }
-}
-
 }  // namespace
 
-OutcomeMessage MessageForOutcome(quint8 OutcomeKind, quint8 OutcomeCode, const QString& FileName,
-                                 quint16 Address) {
-  OutcomeMessage message = Compose(OutcomeKind, OutcomeCode, FileName, Address);
-  message.Text = TrimmedOfControls(message.Text);
-  message.Kind = Outcome::Kind(OutcomeKind);
-  message.Code = OutcomeCode;
-  return message;
+QString OutcomeTag(Outcome outcome) { return QLatin1String(RowFor(outcome).tag); }
+
+OutcomeMessage MessageForOutcome(Outcome outcome, const QString& fileName, quint16 address) {
+  const Row& row = RowFor(outcome);
+  // One pass, so that a file name is never read for marks.
+  QString text;
+  for (const char* c = row.text; *c != '\0'; ++c) {
+    if (*c != '%') {
+      text += QLatin1Char(*c);
+      continue;
+    }
+    switch (*++c) {
+      case 'f':
+        text += '"' + fileName + '"';
+        break;
+      case 'a':
+        text += Hex(address, 4);
+        break;
+      case 'c':
+        text += Hex(outcome.OutcomeCode, 2);
+        break;
+      case 'k':
+        text += Hex(outcome.OutcomeKind, 2);
+        break;
+    }
+  }
+  return {QLatin1String(row.caption), TrimmedOfControls(text), row.information};
 }

@@ -1,19 +1,17 @@
 #include "ProgrammingDialogue.h"
 
-#include "FirmwareFile.h"
+#include "HexRecord.h"
 #include "HexToInt.h"
 #include "PodInterface.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
+#include "UploadView.h"
 #include "VisibleBytes.h"
 
 #include <QScopeGuard>
 
 namespace {
-
-// The burn bar's end, reached at "DONE" however many dots came.
-constexpr qint32 kFullBurn = 122;
 
 // Leading and trailing blanks and control characters (codes 0 to 32) removed.
 QByteArrayView Trimmed(QByteArrayView text) {
@@ -31,9 +29,7 @@ bool StartsCaseless(const QByteArray& reply, QByteArrayView word) {
 ProgrammingDialogue::ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested)
     : m_run(run), m_engine(engine), m_abortRequested(abortRequested) {}
 
-void ProgrammingDialogue::Fail(Outcome::ProgramCode code) {
-  m_run.SetOutcome(Outcome::ProgramFound, code);
-}
+void ProgrammingDialogue::Fail(Outcome::ProgramCode code) { m_run.Ending = Outcome::Program(code); }
 
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
 
@@ -61,14 +57,13 @@ void ProgrammingDialogue::Exchange() {
   if (!Handshake() || !VersionQuery()) return;
   m_run.Reply.clear();
   for (;;) {
-    const QByteArrayView line = m_run.RecordLines->Line(m_run.LineIndex);
-    m_run.ByteCount = static_cast<quint16>(HexToInt(RecordField(line, 2, 2)));
-    const quint8 type = static_cast<quint8>(HexToInt(RecordField(line, 8, 2)));
-    if (type != 0) {
-      EndRecord(line);
+    const HexRecord record(m_run.RecordLines->Line(m_run.LineIndex));
+    m_run.ByteCount = record.Count();
+    if (!record.IsData()) {
+      EndRecord(record);
       return;
     }
-    if (!(m_run.ByteMode ? DataRecordBytes(line) : DataRecordLine(line))) return;
+    if (!(m_run.ByteMode ? DataRecordBytes(record) : DataRecordLine(record))) return;
     m_run.Reply.clear();
     ++m_run.LineIndex;
   }
@@ -134,14 +129,14 @@ bool ProgrammingDialogue::JudgeVersion() {
   return true;
 }
 
-bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
+bool ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
   const int n = m_run.ByteCount;
   const QString where = FileLine();
-  m_run.Address = static_cast<quint16>(HexToInt(RecordField(line, 4, 4)));
-  m_engine.SendChunk(line.first(std::min<qsizetype>(9, line.size())));
+  m_run.Address = record.Address();
+  m_engine.SendChunk(record.Header());
   if (!m_engine.CheckQuiet("the header of " + where)) return false;
   for (int k = 1; k <= n; ++k) {
-    const auto value = static_cast<quint8>(HexToInt(RecordField(line, 2 * k + 8, 2)));
+    const quint8 value = record.DataByte(k);
     m_engine.SendHexByte(value);
     m_run.Checksum += value;
     if (!m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
@@ -149,28 +144,27 @@ bool ProgrammingDialogue::DataRecordBytes(QByteArrayView line) {
     m_run.Reply.clear();
     ++m_run.Address;
   }
-  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  m_engine.SendHexByte(record.Checksum());
   m_engine.SendReturn();
   return m_engine.CheckQuiet("the checksum and CR of " + where);
 }
 
-bool ProgrammingDialogue::DataRecordLine(QByteArrayView line) {
+bool ProgrammingDialogue::DataRecordLine(const HexRecord& record) {
   const int n = m_run.ByteCount;
   const QString where = FileLine();
-  m_engine.SendChunk(line);
+  m_engine.SendChunk(record.Line());
   if (!m_engine.CheckQuiet(where)) return false;
-  for (int k = 1; k <= n; ++k)
-    m_run.Checksum += static_cast<quint16>(HexToInt(RecordField(line, 2 * k + 8, 2)));
-  m_engine.SendHexByte(static_cast<quint8>(HexToInt(RecordField(line, 2 * n + 10, 2))));
+  for (int k = 1; k <= n; ++k) m_run.Checksum += record.DataByte(k);
+  m_engine.SendHexByte(record.Checksum());
   m_engine.SendReturn();
   return m_engine.CheckQuiet("the repeated checksum and CR of " + where);
 }
 
-void ProgrammingDialogue::EndRecord(QByteArrayView line) {
-  if (line != FirmwareFile::EndRecord) return Fail(Outcome::BadFinalLine);
+void ProgrammingDialogue::EndRecord(const HexRecord& record) {
+  if (!record.IsEndRecord()) return Fail(Outcome::BadFinalLine);
   // Once the end record is out the Pod checks and burns: an ESC would not undo that.
   m_engine.HeedAbort(nullptr);
-  m_engine.SendChunk(line);
+  m_engine.SendChunk(record.Line());
   m_engine.WaitForLength(PodInterface::ChecksumAnswerLength, PodInterface::ChecksumLimit);
   const QByteArray& reply = m_run.Reply;
   if (reply.isEmpty()) return Fail(Outcome::NoFinalChecksum);
@@ -214,8 +208,8 @@ void ProgrammingDialogue::Burn() {
     Escape();
     return Fail(Outcome::Uninterpretable);
   }
-  m_run.BurnTicks = kFullBurn;
+  m_run.BurnTicks = UploadView::BurnBarFull;
   m_engine.AddBurn(0);
   if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
-    m_run.SetOutcome(Outcome::Warning, Outcome::ExtraCommands);
+    m_run.Ending = {Outcome::Warning, Outcome::ExtraCommands};
 }

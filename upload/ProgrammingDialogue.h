@@ -2,9 +2,9 @@
 
 #include "Outcome.h"
 
-#include <QByteArrayView>
 #include <QString>
 
+class HexRecord;
 class UploadEngine;
 struct UploadRun;
 
@@ -23,9 +23,9 @@ class ProgrammingDialogue {
   bool Handshake();
   bool VersionQuery();
   bool JudgeVersion();
-  bool DataRecordBytes(QByteArrayView line);
-  bool DataRecordLine(QByteArrayView line);
-  void EndRecord(QByteArrayView line);
+  bool DataRecordBytes(const HexRecord& record);
+  bool DataRecordLine(const HexRecord& record);
+  void EndRecord(const HexRecord& record);
   void Burn();
   bool ReplyIsPrompt() const;
   // Where the record in transfer stands in the file, for an error that names it.

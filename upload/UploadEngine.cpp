@@ -37,6 +37,7 @@ void UploadEngine::SendChunk(QByteArrayView text) {
   const QByteArray bytes = text.toByteArray();
   if (m_run.ShowDetails) m_console.EchoSent(bytes);
   AddSent(static_cast<int>(bytes.size()));
+  m_run.BytesSent += bytes.size();
   m_com.Send(bytes);
 }
 
@@ -44,6 +45,7 @@ void UploadEngine::SendHexByte(quint8 value) {
   const QByteArray digits = QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
   if (m_run.ShowDetails) m_console.EchoSent(digits);
   AddSent(2);
+  m_run.BytesSent += digits.size();
   m_com.Send(digits);
 }
 
@@ -51,6 +53,7 @@ void UploadEngine::SendReturn() {
   if (m_run.ShowDetails) m_console.EchoReturn();
   m_run.SentChars += 1;
   m_console.AwaitingReply = true;
+  m_run.BytesSent += PodInterface::LineEnd.size();
   m_com.Send(PodInterface::LineEnd.toByteArray());
 }
 
@@ -100,7 +103,7 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
                                      "report give its error code in hexadecimal.")
                           .arg(heard)
                           .toStdString());
-  m_run.SetOutcome(Outcome::PodReported, static_cast<quint8>(*code));
+  m_run.Ending = Outcome::Pod(static_cast<quint8>(*code));
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {
@@ -129,7 +132,7 @@ bool UploadEngine::CheckByteEcho(const QString& byte) {
   WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
-    m_run.SetOutcome(Outcome::ProgramFound, Outcome::BadAddress);
+    m_run.Ending = Outcome::Program(Outcome::BadAddress);
     return false;
   }
   if (m_run.Reply.size() == PodInterface::ByteErrorReportLength) {
@@ -138,6 +141,6 @@ bool UploadEngine::CheckByteEcho(const QString& byte) {
                          .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));
     return false;
   }
-  m_run.SetOutcome(Outcome::ProgramFound, Outcome::Uninterpretable);
+  m_run.Ending = Outcome::Program(Outcome::Uninterpretable);
   return false;
 }

@@ -9,6 +9,13 @@ class UploadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A record line, or the lack of one, that keeps the file from being sent: found before anything
+// is sent.
+class RecordRefusal : public UploadError {
+ public:
+  using UploadError::UploadError;
+};
+
 // The line to the Pod died where only the Pod's silence would let the run go on.
 class LineLostError : public UploadError {
  public:

@@ -19,8 +19,7 @@ struct UploadRun {
   qint32 LineIndex = 0;
   qint32 SentChars = 0;
   qint32 BurnTicks = 0;
-  quint8 OutcomeKind = 0;
-  quint8 OutcomeCode = 0;
+  Outcome Ending;
   bool ByteMode = true;
   quint16 Checksum = 0;
   quint16 Address = 0;
@@ -28,12 +27,5 @@ struct UploadRun {
   quint16 ByteCount = 0;
   QByteArray Reply;
   quint32 WaitStart = 0;
-
-  void SetOutcome(quint8 kind, quint8 code) {
-    OutcomeKind = kind;
-    OutcomeCode = code;
-  }
-  bool Succeeded() const {
-    return OutcomeKind == Outcome::Warning && OutcomeCode == Outcome::Burned;
-  }
+  qint64 BytesSent = 0;  // what the run handed to the link
 };

@@ -1,6 +1,9 @@
 #include "ChaosSoak.h"
 
 #include "DialogCloser.h"
+#include "MainForm.h"
+#include "OutcomeMessage.h"
+#include "PodInterface.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
@@ -20,15 +23,13 @@ const QByteArray kFirmware = ":0201000012A4A7\r\n:03010200FF0010ED\r\n:00000001F
 const int kRecordBytes[] = {2, 3};
 constexpr int kDots = 3;
 
-// What a box says, as one line of the table: the outcome's caption (its text where the caption
-// is shared), or the error, without the values inside quotes.
-QString Ending(const QString& box) {
-  const QStringList parts = box.split('|');
-  const QString caption = parts.value(0);
-  QString text = parts.value(1);
+// How a run ended, as one line of the table: the outcome's tag, or the error without the
+// values inside quotes.
+QString Ending(const UploadResult& run) {
+  if (run.Ending) return OutcomeTag(*run.Ending);
+  QString text = run.Error;
   text.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("\"...\""));
-  if (caption == QLatin1String("Kestrel")) return QStringLiteral("error: ") + text;
-  return caption == QLatin1String("Error") ? text : caption;
+  return QStringLiteral("error: ") + text;
 }
 
 }  // namespace
@@ -53,12 +54,18 @@ ChaosSoak::ChaosSoak(int timeScale)
 ChaosSoak::~ChaosSoak() = default;
 
 quint32 ChaosSoak::LimitMs() {
-  // Handshake: 10 s, 1 s, 10 s, 50 s, 0.2 s, 10 s; version: 30 to 70 s; a quiet check 0.3 s
-  // at most, after each header and each CR; 2.5 s per byte echo; the end record's 20 s, the
-  // 1 s pause, 10 s for the burn start, then 10 s for each dot and twice for the end word.
-  quint32 total = 81'200 + 250'000;
-  for (const int bytes : kRecordBytes) total += 300 + bytes * 2'500 + 300;
-  return total + 20'000 + 1'000 + 10'000 + (kDots + 2) * 10'000;
+  using namespace PodInterface;
+  // Every way into program mode, every version attempt; a quiet check with its report's rest
+  // after each header and each CR, an echo per byte; the end record's checksum and pause, the
+  // burn start, each dot, the wait for the end word and the end word itself.
+  quint32 total =
+      PromptLimit + EscapePause + PromptLimit + LineLimit + ProgramCommandPause + PromptLimit;
+  for (int attempt = 1; attempt <= VersionAttempts; ++attempt)
+    total += (attempt + 2) * VersionLimitStep;
+  const quint32 quietCheck = SilenceLimit + ErrorReportRest;
+  for (const int bytes : kRecordBytes) total += quietCheck + bytes * ByteEchoLimit + quietCheck;
+  return total + ChecksumLimit + ChecksumPause + BurnStartLimit + kDots * DotLimit + DotLimit +
+         DoneLimit;
 }
 
 void ChaosSoak::Reconnect() {
@@ -96,15 +103,17 @@ void ChaosSoak::Run(quint32 seed) {
   }
 
   // A Pod that vanished leaves the window's report of the lost line after the run's own ending,
-  // or alone when the run ended at a silence check on the dead line.
+  // or alone when the run ended at a silence check on the dead line. Every other run shows one
+  // box: its outcome's, or the error's.
+  const UploadResult& run = m_window->form().LastRun();
   QStringList boxes = m_closer->boxes;
   const bool lost = !boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Connection Lost|"));
   if (lost) boxes.removeLast();
   const QString lostMark = lost ? QStringLiteral(" + line lost") : QString();
-  if (boxes.size() == 1 && !boxes.first().startsWith(QLatin1String("Can't Connect|")))
-    ++m_tally.endings[Ending(boxes.first()) + lostMark];
-  else if (boxes.isEmpty() && lost)
+  if (run.LineLost && lost && boxes.isEmpty())
     ++m_tally.endings[QStringLiteral("line lost")];
+  else if (!run.LineLost && boxes.size() == 1)
+    ++m_tally.endings[Ending(run) + lostMark];
   else
     m_tally.strays << QStringLiteral("seed %1: %2 boxes: %3")
                           .arg(seed)

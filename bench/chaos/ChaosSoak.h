@@ -17,7 +17,7 @@ class WindowFixture;
 class ChaosSoak {
  public:
   struct Tally {
-    QMap<QString, int> endings;  // the outcome box's caption, or "error: " and the error's text
+    QMap<QString, int> endings;  // the outcome's tag, or "error: " and the error's text
     QStringList strays;          // runs that ended in anything else: seed and what happened
     quint32 longestMs = 0;       // the longest run in the program's own time
     quint32 longestSeed = 0;

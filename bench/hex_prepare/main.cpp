@@ -3,6 +3,7 @@
 // three times the file size above the process's baseline.
 
 #include "FirmwareFile.h"
+#include "HexRecord.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -52,7 +53,7 @@ bool WriteHexFile(const QString& path, qint64& size) {
     if (file.write(piece) != piece.size()) return false;
     size += piece.size();
   }
-  const QByteArray end = FirmwareFile::EndRecord.toByteArray() + "\r\n";
+  const QByteArray end = HexRecord::EndRecord.toByteArray() + "\r\n";
   if (file.write(end) != end.size()) return false;
   size += end.size();
   return true;

@@ -45,8 +45,9 @@ class OutcomeView : public UploadView {
   bool DetailsVisible() const override { return false; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void SetGuidance(quint8) override {}
-  void ShowOutcomeBox(const OutcomeMessage& message) override { outcome = message.Caption; }
+  void ShowOutcomeBox(Outcome, const OutcomeMessage& message) override {
+    outcome = message.Caption;
+  }
 };
 
 QByteArray Image(int dataBytes, int* records) {

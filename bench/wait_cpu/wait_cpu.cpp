@@ -26,8 +26,7 @@ class NullView : public UploadView {
   bool DetailsVisible() const override { return false; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void SetGuidance(quint8) override {}
-  void ShowOutcomeBox(const OutcomeMessage&) override {}
+  void ShowOutcomeBox(Outcome, const OutcomeMessage&) override {}
 };
 
 double CpuSeconds() {

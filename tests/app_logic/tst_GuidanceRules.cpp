@@ -75,13 +75,17 @@ class GuidanceRulesTest : public QObject {
     row("dialog, link stopped after a run", ProgrammingFailed, "dialog", Connect);
     row("run", StartProgrammingDetailsShown, "run", Programming);
     row("run again", ProgrammingFailed, "run", Programming);
+    row("burned", Programming, "outcome 0 0", ProgrammingSucceeded);
+    row("warning", Programming, "outcome 0 1", ProgrammingFailed);
+    row("aborted", Programming, "outcome 1 10", ProgrammingFailed);
+    row("pod error 0", Programming, "outcome 2 0", ProgrammingFailed);
+    row("undefined kind", Programming, "outcome 3 0", ProgrammingFailed);
   }
   void events() {
     QFETCH(Step, from);
     QFETCH(QString, event);
     QFETCH(Step, to);
-    GuidanceRules rules;
-    rules.Set(from);
+    GuidanceRules rules(from);
     const QStringList words = event.split(' ');
     const bool file = words.contains("file");
     const bool shown = words.contains("shown");
@@ -104,6 +108,8 @@ class GuidanceRulesTest : public QObject {
       answer = rules.FileDialogClosed(open, file, shown);
     else if (what == "run")
       answer = rules.RunStarted();
+    else if (what == "outcome")
+      answer = rules.OutcomeShown(Outcome(quint8(words[1].toUInt()), quint8(words[2].toUInt())));
     else
       QFAIL(qPrintable("no such event: " + what));
     QCOMPARE(answer, to);

@@ -50,11 +50,16 @@ class ScanIntTest : public QObject {
       QVERIFY(result.Position > 0);
   }
 
-  void guidanceHasTextForItsStepsOnly() {
-    for (int step = 0; step <= 255; ++step)
-      QCOMPARE(GuidanceText(static_cast<quint8>(step)).isNull(), step == 9 || step > 11);
-    QCOMPARE(GuidanceText(0), QString("Next: Select the baud rate and COM number, then connect"));
-    QCOMPARE(GuidanceText(8),
+  void guidanceHasTextForEveryStep() {
+    using namespace GuidanceStep;
+    for (const Step step :
+         {ChooseBaudAndPort, ChoosePort, ChooseBaud, Connect, ChooseFileDetailsHidden,
+          ChooseFileDetailsShown, StartProgrammingDetailsHidden, StartProgrammingDetailsShown,
+          Programming, ProgrammingFailed, ProgrammingSucceeded})
+      QVERIFY2(!GuidanceText(step).isEmpty(), qPrintable(QString::number(step)));
+    QCOMPARE(GuidanceText(ChooseBaudAndPort),
+             QString("Next: Select the baud rate and COM number, then connect"));
+    QCOMPARE(GuidanceText(Programming),
              QString("Programming... (Optionally, press Abort Programming to abort)"));
   }
 };

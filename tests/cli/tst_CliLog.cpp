@@ -21,14 +21,6 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kOldLog = "the log of an earlier run\n";
 
-PodBehaviour QuickPod() {
-  PodBehaviour pod;
-  pod.version.answer = "30";
-  pod.burn.dots = 1;
-  pod.burn.dotIntervalMs = 10;
-  return pod;
-}
-
 mode_t Kind(const QString& path) {
   struct stat info {};
   return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;

@@ -15,14 +15,6 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEsc = "\x1b";
 
-PodBehaviour QuickPod() {
-  PodBehaviour pod;
-  pod.version.answer = "30";
-  pod.burn.dots = 1;
-  pod.burn.dotIntervalMs = 10;
-  return pod;
-}
-
 PodBehaviour FailingPod() {
   PodBehaviour pod = QuickPod();
   pod.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};

@@ -22,14 +22,6 @@ namespace {
 const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 
-PodBehaviour QuickPod() {
-  PodBehaviour pod;
-  pod.version.answer = "30";
-  pod.burn.dots = 1;
-  pod.burn.dotIntervalMs = 10;
-  return pod;
-}
-
 // The lock file that Qt SerialPort keeps for a device.
 QString LockFilePath(const QString& device) {
   return "/var/lock/LCK.." + device.mid(QStringLiteral("/dev/").size()).replace('/', '_');

@@ -3,6 +3,7 @@
 #include "CliBench.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -14,15 +15,6 @@ namespace {
 const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEsc = "\x1b";
-
-// A Pod that answers at once, takes whole lines and burns with one quick dot.
-PodBehaviour QuickPod() {
-  PodBehaviour pod;
-  pod.version.answer = "30";
-  pod.burn.dots = 1;
-  pod.burn.dotIntervalMs = 10;
-  return pod;
-}
 
 template <typename Change>
 PodBehaviour Quick(Change change) {
@@ -230,12 +222,15 @@ class CliProgramTest : public QObject {
     QVERIFY(!com5.Received().contains(kEnd));
   }
 
-  // check: 0 when a run would send the whole file, 1 otherwise, 6 when it cannot be read.
+  // check: 0 when it finds nothing, 1 for any finding, 6 when the file cannot be read.
   void checkStatus_data() {
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<int>("status");
     QTest::newRow("clean") << QByteArrayList{kData, kEnd} << 0;
     QTest::newRow("extra line") << QByteArrayList{kData, kEnd, kData} << 1;
+    QTest::newRow("indented record line") << QByteArrayList{kData, "  " + kEnd} << 1;
+    QTest::newRow("no end record") << QByteArrayList{kData} << 1;
+    QTest::newRow("wrong record checksum") << QByteArrayList{kData.chopped(2) + "00", kEnd} << 1;
     QTest::newRow("unreadable") << QByteArrayList{} << 6;
   }
   void checkStatus() {
@@ -247,6 +242,41 @@ class CliProgramTest : public QObject {
     const CliResult result = bench.Run({"check", file});
     QCOMPARE(result.status, status);
     if (status == 0) QVERIFY(result.out.contains("Sum of the data bytes: 000A"));
+  }
+
+  // check --json: the findings and the summary of the text report, for scripts.
+  void checkJson() {
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {":0400000001020304F3", kEnd, kData});
+    const CliResult text = bench.Run({"check", file});
+    const CliResult json = bench.Run({"check", "--json", file});
+    QCOMPARE(json.status, 1);
+    QCOMPARE(text.status, 1);
+    const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report.value("file").toString(), file);
+    const QJsonArray findings = report.value("findings").toArray();
+    QCOMPARE(findings.size(), 2);
+    for (const QJsonValue& finding : findings) {
+      const QJsonObject f = finding.toObject();
+      const QByteArray line = QStringLiteral("line %1, column %2: %3\n")
+                                  .arg(f.value("line").toInt())
+                                  .arg(f.value("column").toInt())
+                                  .arg(f.value("text").toString())
+                                  .toUtf8();
+      QVERIFY2(text.out.contains(line), line.constData());
+    }
+    QCOMPARE(findings[0].toObject().value("line").toInt(), 1);
+    QCOMPARE(findings[0].toObject().value("column").toInt(), 18);
+    QVERIFY(findings[0].toObject().value("run_goes_on").toBool());
+    QVERIFY(!findings[1].toObject().value("run_goes_on").toBool());
+    QCOMPARE(report.value("record_lines").toInt(), 3);
+    QCOMPARE(report.value("data_bytes").toInt(), 4);
+    QCOMPARE(report.value("lowest_address").toString(), "0000");
+    QCOMPARE(report.value("highest_address").toString(), "0003");
+    QCOMPARE(report.value("overlap").toBool(), false);
+    QCOMPARE(report.value("sum").toString(), "000A");
+    QVERIFY(text.out.contains("Sum of the data bytes: 000A"));
+    QCOMPARE(report.value("whole_file_sent").toBool(), false);
   }
 
   // check refuses a file with the very words that a run ends with.

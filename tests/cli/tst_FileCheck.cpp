@@ -1,12 +1,12 @@
 // kestrel-cli check's findings and summary for a table of files.
 
 #include "CheckRecordLines.h"
-#include "CheckReport.h"
 #include "FileCheck.h"
 #include "FirmwareFile.h"
 #include "UploadError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,15 +81,23 @@ class FileCheckTest : public QObject {
         << QStringList{"record type 04"};
     QTest::newRow("end record in lower case")
         << kData + "\n:00000001ff\n"
-        << QStringList{"2:8", "0:0"} << QStringList{"\"Bad Final Line\""};
-    QTest::newRow("no end record") << kData + "\n"
-                                   << QStringList{"0:0"} << QStringList{"no end record"};
+        << QStringList{"2:8"} << QStringList{"\"Bad Final Line\""};
+    QTest::newRow("no end record")
+        << kData + "\n;\n"
+        << QStringList{"0:0"}
+        << QStringList{"ends after line 2 without the end record :00000001FF", "Nothing was sent"};
+    QTest::newRow("an indented record line: the run's refusal")
+        << kData + "\n  " + kEnd + "\n"
+        << QStringList{"0:0"} << QStringList{"Line 2 of", "blanks or tabs before its \":\""};
     QTest::newRow("lines after the end record")
         << kData + "\n" + kEnd + "\n;\n" + kData + "\n" + kData + "\n"
         << QStringList{"4:1"}
         << QStringList{
                "2 record lines after the end record: a run does not send them and warns "
                "\"Extra Commands\""};
+    QTest::newRow("a wrong record checksum after the end record: never sent, never judged")
+        << kEnd + "\n:0200100011223A\n"
+        << QStringList{"2:1"} << QStringList{"1 record lines after the end record"};
     QTest::newRow("after a NUL nothing counts")
         << kData + "\n" + kEnd + "\n" + QByteArray(1, '\0') + kData << QStringList{}
         << QStringList{};
@@ -101,6 +109,7 @@ class FileCheckTest : public QObject {
     const FileCheck check = FileCheck::Of(Write(text));
     QCOMPARE(Places(check), places);
     QCOMPARE(check.WholeFileSent(), places.isEmpty());
+    QCOMPARE(CheckStatus(check), places.isEmpty() ? 0 : 1);
     for (const QString& part : first)
       QVERIFY2(check.Findings.first().Text.contains(part), qPrintable(check.Findings.first().Text));
   }
@@ -113,7 +122,7 @@ class FileCheckTest : public QObject {
     try {
       CheckRecordLines(FirmwareFile::Load(path));
       QFAIL("a run takes the line");
-    } catch (const UploadError& refusal) {
+    } catch (const RecordRefusal& refusal) {
       QCOMPARE(check.Findings.first().Text, QString::fromStdString(refusal.what()));
     }
   }
@@ -169,8 +178,6 @@ class FileCheckTest : public QObject {
                  "hexadecimal digit. Nothing was sent to the Pod.\n"
                  "line 3, column 8: record type 04 and not the end record :00000001FF: a run "
                  "stops here with \"Bad Final Line\"\n"
-                 "file: no end record :00000001FF: a run sends the data records and then fails "
-                 "where the end record should be\n"
                  "Record lines: 2\n"
                  "Data bytes: 0\n"
                  "Lowest address: none\n"
@@ -178,6 +185,45 @@ class FileCheckTest : public QObject {
                  "Overlapping records: no\n"
                  "Sum of the data bytes: 0000 (the Pod should answer \"(0000\")\n"
                  "A run would not send the whole file.\n");
+  }
+
+  // A record whose checksum does not match its bytes is reported where it stands, with what was
+  // found and what its bytes call for; a run still sends it as it is.
+  void wrongRecordChecksums_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("findings");  // "line:column found expected"
+    QTest::newRow("one record, one off")
+        << ":0400000001020304F3\n" + kEnd << QStringList{"1:18 F3 F2"};
+    QTest::newRow("lower-case digits compared by value")
+        << ":0201000012a447\n:02010000ABCDc4\n" + kEnd << QStringList{"2:14 C4 85"};
+    QTest::newRow("no data bytes") << ":00010000FE\n" + kEnd << QStringList{"1:10 FE FF"};
+    QTest::newRow("two wrong, counted in file lines")
+        << "; image\n:0201000011223A\n\n:02200000AABB7B\n" + kEnd
+        << QStringList{"2:14 3A CA", "4:14 7B 79"};
+    QTest::newRow("bytes that add up to 00 call for 00")
+        << ":80000000" + QByteArray(256, 'F') + "80\n" + kEnd << QStringList{"1:266 80 00"};
+  }
+  void wrongRecordChecksums() {
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, findings);
+    const FileCheck check = FileCheck::Of(Write(text));
+    QStringList found;
+    for (const FileCheck::Finding& finding : check.Findings) {
+      if (!finding.RunGoesOn) continue;
+      const QRegularExpression words(
+          "record checksum (..), where the record's bytes call for "
+          "(..): a run sends it unchanged and the Pod judges it");
+      const QRegularExpressionMatch match = words.match(finding.Text);
+      QVERIFY2(match.hasMatch(), qPrintable(finding.Text));
+      found << QStringLiteral("%1:%2 %3 %4")
+                   .arg(finding.Line)
+                   .arg(finding.Column)
+                   .arg(match.captured(1), match.captured(2));
+    }
+    QCOMPARE(found, findings);
+    QCOMPARE(check.Findings.size(), findings.size());
+    QVERIFY(check.WholeFileSent());
+    QCOMPARE(CheckStatus(check), findings.isEmpty() ? 0 : 1);
   }
 
   void unreadableFileThrows() {

@@ -1,9 +1,10 @@
-// The outcome a run's box carries, and what kestrel-cli makes of it: tag and exit status.
+// What kestrel-cli makes of an outcome: its tag and the exit status.
 
-#include "ExitStatus.h"
 #include "OutcomeMessage.h"
-#include "OutcomeTag.h"
+#include "RunReport.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 class RunOutcomeTest : public QObject {
@@ -20,7 +21,7 @@ class RunOutcomeTest : public QObject {
     QTest::newRow("undefined warning") << 0 << 2 << "UndefinedWarning" << 3;
     QTest::newRow("No Commands") << 1 << 0 << "NoCommands" << 4;
     QTest::newRow("Address Error") << 1 << 1 << "BadAddress" << 4;
-    // Three outcomes share the caption "Error": the box tells them apart by what it carries.
+    // Three outcomes share the caption "Error": each has a tag of its own.
     QTest::newRow("no version") << 1 << 5 << "NoVersion" << 4;
     QTest::newRow("no final checksum") << 1 << 8 << "NoFinalChecksum" << 4;
     QTest::newRow("uninterpretable") << 1 << 9 << "Uninterpretable" << 4;
@@ -35,11 +36,27 @@ class RunOutcomeTest : public QObject {
     QFETCH(int, code);
     QFETCH(QString, tag);
     QFETCH(int, status);
-    const OutcomeMessage message = MessageForOutcome(quint8(kind), quint8(code), "a.hex", 0x1234);
-    QCOMPARE(int(message.Kind), kind);
-    QCOMPARE(int(message.Code), code);
-    QCOMPARE(OutcomeTag(message.Kind, message.Code), tag);
-    QCOMPARE(int(StatusForOutcome(message.Kind, message.Code)), status);
+    const Outcome outcome{quint8(kind), quint8(code)};
+    QCOMPARE(OutcomeTag(outcome), tag);
+    QCOMPARE(int(StatusForOutcome(outcome)), status);
+  }
+
+  // The README's table of exit statuses says what --help says, row for row; the README may
+  // mark an option as code.
+  void readmeListsEveryExitStatus() {
+    QFile readme(QStringLiteral(KESTREL_SOURCE_DIR "/README.md"));
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QStringList rows;
+    for (const QByteArray& line : readme.readAll().split('\n'))
+      if (QRegularExpression(QStringLiteral("^\\| \\d+ \\| "))
+              .match(QString::fromUtf8(line))
+              .hasMatch())
+        rows << QString::fromUtf8(line).remove(QLatin1Char('`'));
+    QStringList expected;
+    for (const ExitStatusMeaning& row : kExitStatusMeanings)
+      expected
+          << QStringLiteral("| %1 | %2 |").arg(int(row.Status)).arg(QLatin1String(row.Meaning));
+    QCOMPARE(rows, expected);
   }
 };
 

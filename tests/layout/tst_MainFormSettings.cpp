@@ -70,7 +70,6 @@ class MainFormSettingsTest : public QObject {
     row("UploadBar", "value", 0);
     row("UploadBar", "textVisible", false);
     row("BurnBar", "minimum", 0);
-    row("BurnBar", "maximum", 122);
     row("BurnBar", "value", 0);
     row("BurnBar", "textVisible", false);
     row("StatusBar", "sizeGripEnabled", true);

@@ -1,10 +1,12 @@
 // The simulator seen from the program's side: a real SerialLink on the slave of a pseudo-terminal.
 
+#include "ByteNames.h"
 #include "PodReplies.h"
 #include "PodRevision.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -40,22 +42,6 @@ Steps EndAndBurn(const QByteArray& checksum = "(0165",
 }
 Steps Report(const QByteArray& send, quint8 code) {
   return {{send, PodReplies::ErrorReport(code)}};
-}
-
-// Runs the event loop until done() holds, looking every millisecond (QTRY_* and qWaitFor sleep
-// 10 to 50 ms between looks, without the event loop).
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  look.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(1);
-  QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
 }
 
 PodBehaviour Quick() {
@@ -108,8 +94,9 @@ class PodSimulatorTest : public QObject {
       WaitUntil([] { return false; }, step.quietMs);
       QVERIFY2(pod->Sent().mid(sent) == step.reply && reply.mid(atLink) == step.reply,
                qPrintable(QStringLiteral("after %1: %2 instead of %3")
-                              .arg(VisibleBytes(step.send), VisibleBytes(pod->Sent().mid(sent)),
-                                   VisibleBytes(step.reply))));
+                              .arg(QString::fromLatin1(ByteNames(step.send)),
+                                   QString::fromLatin1(ByteNames(pod->Sent().mid(sent))),
+                                   QString::fromLatin1(ByteNames(step.reply)))));
       allReplies += step.reply;
     }
     QTest::qWait(50);
@@ -426,9 +413,7 @@ class PodSimulatorTest : public QObject {
       bool ok = false;
       QCOMPARE(PodReplies::HexValue(report.mid(8, 2), &ok), code);
       QVERIFY(ok);
-      QVERIFY(!PodReplies::HasEchoForm(report));
     }
-    QVERIFY(PodReplies::HasEchoForm(PodReplies::Echo(0x01A0, '\r')));
   }
 };
 

@@ -10,6 +10,7 @@
 #include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadView.h"
+#include "WaitUntil.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -37,21 +38,6 @@ void WriteAll(int fd, const QByteArray& bytes) {
     else
       std::this_thread::sleep_for(1ms);
   }
-}
-
-// Runs the event loop until done() holds. QTRY_* and qWait sleep 10 ms at a time outside the
-// event loop, which would stall the link past the very gaps under test.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-  QEventLoop loop;
-  QTimer look;
-  look.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(1);
-  QTimer::singleShot(timeoutMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
 }
 
 // Lets the event loop run for ms.
@@ -128,8 +114,9 @@ class QuietView : public UploadView {
   bool DetailsVisible() const override { return false; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void SetGuidance(quint8) override {}
-  void ShowOutcomeBox(const OutcomeMessage& message) override { outcome = message.Caption; }
+  void ShowOutcomeBox(Outcome, const OutcomeMessage& message) override {
+    outcome = message.Caption;
+  }
   QString outcome;
 };
 

@@ -310,10 +310,14 @@ class SerialLinkTest : public QObject {
   }
 
   void baudAppliesOnlyWhileOpen() {
-    com->SetBaud(19200);
+    QVERIFY(!com->SetBaud(19200));
     QVERIFY(com->Open(kPort));
     QCOMPARE(pty->SlaveBaud(), 9600);
-    com->SetBaud(14400);
+    QVERIFY(com->SetBaud(14400));
+    QCOMPARE(pty->SlaveBaud(), 14400);
+    // A refused rate is answered, and the port keeps the rate it had.
+    QVERIFY(!com->SetBaud(0));
+    QVERIFY(!com->SetBaud(-9600));
     QCOMPARE(pty->SlaveBaud(), 14400);
     com->Close();
     QVERIFY(com->Open(kPort));

@@ -3,6 +3,7 @@
 // counter moves only with the run's Pumps, a fixed step each, so every limit and pause of the
 // dialogue shows on the wire as a gap of known length, at its known place.
 
+#include "ByteNames.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
 #include "ListLog.h"
@@ -11,8 +12,6 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
-#include "Transcript.h"
-#include "UploadError.h"
 #include "UploadView.h"
 
 #include <QEventLoop>
@@ -92,8 +91,7 @@ class OutcomeView : public UploadView {
   bool DetailsVisible() const override { return false; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
-  void SetGuidance(quint8) override {}
-  void ShowOutcomeBox(const OutcomeMessage& message) override {
+  void ShowOutcomeBox(Outcome, const OutcomeMessage& message) override {
     boxes << message.Caption + '|' + message.Text;
   }
   QStringList boxes;
@@ -248,11 +246,8 @@ class ProgrammingDialogueTest : public QObject {
       clock += static_cast<quint32>(step);
       TickCounter::Shift(static_cast<qint32>(clock - TickCounter::Now()));
     };
-    try {
-      uploader.UploadFirmware(path, pump);
-    } catch (const UploadError& error) {
-      QFAIL(error.what());
-    }
+    const UploadResult result = uploader.UploadFirmware(path, pump);
+    QVERIFY2(result.Error.isEmpty(), qPrintable(result.Error));
     beat.stop();
 
     QCOMPARE(view.boxes, QStringList{box.contains("%1") ? box.arg(path) : box});
@@ -264,7 +259,7 @@ class ProgrammingDialogueTest : public QObject {
     }
     WaitUntil([&] { return heard.size() >= expected.size(); });
     QTest::qWait(50);  // nothing more comes
-    QCOMPARE(VisibleBytes(heard), VisibleBytes(expected));
+    QCOMPARE(ByteNames(heard), ByteNames(expected));
     QCOMPARE(heardFromPod, senders);
 
     QList<qsizetype> ends;
@@ -282,9 +277,9 @@ class ProgrammingDialogueTest : public QObject {
       const int most = stretch.afterMs + (from.fromPod ? 30 : 10) * step;
       QVERIFY2(gap >= least && gap <= most,
                qPrintable(QStringLiteral("%1 came %2 ms after %3, not %4 ms")
-                              .arg(VisibleBytes(stretch.bytes))
+                              .arg(ByteNames(stretch.bytes))
                               .arg(gap)
-                              .arg(VisibleBytes(from.bytes))
+                              .arg(ByteNames(from.bytes))
                               .arg(stretch.afterMs)));
     }
   }

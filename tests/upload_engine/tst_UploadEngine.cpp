@@ -37,10 +37,10 @@ class RecordingView : public UploadView {
   bool DetailsVisible() const override { return details; }
   void SetUploadBar(int position) override { uploadBar = position; }
   void SetBurnBar(int position) override { burnBar = position; }
-  void SetGuidance(quint8 step) override { calls << QStringLiteral("guidance %1").arg(step); }
-  void ShowOutcomeBox(const OutcomeMessage& message) override {
-    calls << QStringLiteral("box %1|%2|%3")
-                 .arg(message.Caption, message.Text,
+  void ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) override {
+    calls << QStringLiteral("box %1,%2 %3|%4|%5")
+                 .arg(QString::number(outcome.OutcomeKind), QString::number(outcome.OutcomeCode),
+                      message.Caption, message.Text,
                       message.Information ? "information" : "exclamation");
   }
 };
@@ -208,8 +208,8 @@ class UploadEngineTest : public QObject {
     script = reply;
     run.Address = 0x01A0;
     QCOMPARE(engine->CheckByteEcho("data byte 1 of line 3"), accepted);
-    QCOMPARE(run.OutcomeKind, kind);
-    QCOMPARE(run.OutcomeCode, code);
+    QCOMPARE(run.Ending.OutcomeKind, kind);
+    QCOMPARE(run.Ending.OutcomeCode, code);
     // A short or missing echo is waited for until 2500 ms have passed, and no longer.
     if (reply.size() < 5) QVERIFY(LastedAbout(2500));
   }
@@ -238,8 +238,8 @@ class UploadEngineTest : public QObject {
     QFETCH(int, code);
     script = reply;
     QCOMPARE(engine->CheckQuiet("the header of line 3"), quiet);
-    QCOMPARE(run.OutcomeKind, quiet ? 0 : 2);
-    QCOMPARE(run.OutcomeCode, code);
+    QCOMPARE(run.Ending.OutcomeKind, quiet ? 0 : 2);
+    QCOMPARE(run.Ending.OutcomeCode, code);
     // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
     QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
   }
@@ -309,7 +309,7 @@ class UploadEngineTest : public QObject {
     QCOMPARE(pumps, 3);
   }
 
-  // Every outcome row: what the box shows, in which order guidance and box come, and the ESC.
+  // Every outcome row: the outcome the box is shown for, what it shows, and the ESC.
   void showOutcome_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("code");
@@ -318,29 +318,26 @@ class UploadEngineTest : public QObject {
     const QString file = " my fw.hex ";
     QTest::newRow("burned")
         << 0 << 0 << true
-        << QStringList{"box Burn Successful|File \" my fw.hex \" burned successfully!|information",
-                       "guidance 11"};
+        << QStringList{
+               "box 0,0 Burn Successful|File \" my fw.hex \" burned successfully!|information"};
     QTest::newRow("extra commands")
         << 0 << 1 << true
-        << QStringList{"guidance 10",
-                       "box Extra Commands|Warning - File \" my fw.hex \" contains commands after "
-                       "final command.|exclamation"};
-    QTest::newRow("bad address")
-        << 1 << 1 << false
         << QStringList{
-               "guidance 10",
-               "box Address Error|Error - Pod reported bad address; should be 01A0.|exclamation"};
+               "box 0,1 Extra Commands|Warning - File \" my fw.hex \" contains commands "
+               "after final command.|exclamation"};
+    QTest::newRow("bad address") << 1 << 1 << false
+                                 << QStringList{
+                                        "box 1,1 Address Error|Error - Pod reported bad address; "
+                                        "should be 01A0.|exclamation"};
     QTest::newRow("aborted") << 1 << 10 << true
-                             << QStringList{"guidance 10",
-                                            "box Abort|Programming aborted.|information"};
+                             << QStringList{"box 1,10 Abort|Programming aborted.|information"};
     QTest::newRow("pod error 1F")
         << 2 << 31 << false
-        << QStringList{"guidance 10",
-                       "box Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
+        << QStringList{"box 2,31 Pod Reported Error|Error - Pod reported error 1F.|exclamation"};
     QTest::newRow("undefined kind") << 3 << 7 << false
-                                    << QStringList{"guidance 10",
-                                                   "box Undefined Error Kind|Error - Error 07 of "
-                                                   "undefined kind 03 occurred.|exclamation"};
+                                    << QStringList{
+                                           "box 3,7 Undefined Error Kind|Error - Error 07 "
+                                           "of undefined kind 03 occurred.|exclamation"};
     Q_UNUSED(file);
   }
   void showOutcome() {
@@ -353,7 +350,7 @@ class UploadEngineTest : public QObject {
     run.ShowDetails = details;
     run.TotalChars = 40;
     run.SentChars = 39;
-    run.SetOutcome(static_cast<quint8>(kind), static_cast<quint8>(code));
+    run.Ending = Outcome(static_cast<quint8>(kind), static_cast<quint8>(code));
     ShowOutcome(run, *engine, view);
     QCOMPARE(view.calls, calls);
     const bool escape = kind != 0 || code != 0;
@@ -363,7 +360,7 @@ class UploadEngineTest : public QObject {
   }
 
   void showOutcomeWithoutTotalKeepsTheBar() {
-    run.SetOutcome(1, 0);
+    run.Ending = Outcome::Program(Outcome::NoCommands);
     ShowOutcome(run, *engine, view);
     QCOMPARE(view.uploadBar, -1);
     QCOMPARE(run.SentChars, 1);

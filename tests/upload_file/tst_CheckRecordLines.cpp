@@ -54,7 +54,6 @@ class CheckRecordLinesTest : public QObject {
     passes("a type of one digit", QByteArray(":0000001"));
     passes("a bad address in a record that is no data", QByteArray(":00ZZZZ01FF"));
     passes("lines after the end record are never sent", kEnd + "\r\n:GARBAGE\r\n:02");
-    passes("data records without the end record", QByteArray(":020100001234B7"));
 
     refused("byte count smaller than the data", ":010100001234B7\r\n" + kEnd, 1,
             "column 14 holds \"B\" after the checksum, where a record of 1 data bytes ends at "
@@ -115,6 +114,32 @@ class CheckRecordLinesTest : public QObject {
                                   : QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing "
                                                    "was sent to the Pod.")
                                         .arg(QString::number(fileLine), path, what));
+  }
+
+  // Data that never ends would leave the Pod in program mode: refused naming the file's last
+  // line, whatever follows the records.
+  void dataWithoutAnEnd_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("lastLine");
+    QTest::newRow("one record, no line end") << QByteArray(":020100001234B7") << 1;
+    QTest::newRow("two records") << QByteArray(":020100001234B7\r\n:0201020056785F\r\n") << 2;
+    QTest::newRow("comments after the records")
+        << QByteArray(":020100001234B7\n; end of image\n\n; done\n") << 4;
+  }
+  void dataWithoutAnEnd() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, lastLine);
+    const QString path = Write(content);
+    QString error;
+    try {
+      CheckRecordLines(FirmwareFile::Load(path));
+    } catch (const RecordRefusal& e) {
+      error = QString::fromStdString(e.what());
+    }
+    QCOMPARE(error, QStringLiteral("The file \"%1\" ends after line %2 without the end record "
+                                   ":00000001FF. Nothing was sent to the Pod.")
+                        .arg(path)
+                        .arg(lastLine));
   }
 };
 

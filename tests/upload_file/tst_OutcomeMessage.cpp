@@ -100,7 +100,7 @@ class OutcomeMessageTest : public QObject {
     QFETCH(QString, text);
     QFETCH(bool, information);
     const OutcomeMessage message =
-        MessageForOutcome(quint8(kind), quint8(code), fileName, quint16(address));
+        MessageForOutcome(Outcome(quint8(kind), quint8(code)), fileName, quint16(address));
     QCOMPARE(message.Caption, caption);
     QCOMPARE(message.Text, text);
     QCOMPARE(message.Information, information);

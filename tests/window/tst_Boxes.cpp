@@ -165,8 +165,13 @@ class BoxesTest : public QObject {
   // The report of a run that ends in an error is answered while the window is still there; the
   // close that was asked for during the run comes after it.
   void closingDuringARunThatEndsInAnError() {
+    // A version answer that does not convert ends the run with an error.
+    PodBehaviour behaviour;
+    behaviour.version.answer = "ZZ";
+    pod.reset();
+    pod = std::make_unique<PodSimulator>(*pty, behaviour);
     window->click("ConnectButton");
-    Choose(WriteFile("fw.hex", ":020100001234B7\r\n"));  // no end record
+    Choose(WriteFile("fw.hex", ":020100001234B7\r\n:00000001FF\r\n"));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.contains('V')) window->form().close();
     });

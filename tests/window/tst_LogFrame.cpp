@@ -51,7 +51,7 @@ class LogFrameTest : public QObject {
 
     constexpr int kLines = 400;
     for (int line = 0; line < kLines; ++line) {
-      window.form().TheConsole().ReceivedLine(QByteArray::number(line));
+      window.form().Com().OnLine(QByteArray::number(line));
       QCoreApplication::processEvents();
     }
     QCOMPARE(window.receivedLog().size(), kLines + 1);

@@ -307,20 +307,6 @@ class ProgrammingTest : public QObject {
     CheckRestored();
   }
 
-  void missingEndRecordEndsInAnErrorReport() {
-    const QString path = WriteFile(":020100001234B7\r\n");
-    Connect(path);
-    window->click("DoProgramBtn");
-    QCOMPARE(closer->boxes.size(), 1);
-    QVERIFY(closer->boxes[0].startsWith("Kestrel|"));
-    QVERIFY(closer->boxes[0].endsWith("|error"));
-    QCOMPARE(window->form().Guidance(), 8);
-    QTRY_COMPARE(pod->Received(), "|V" + kByteRecord);
-    QTest::qWait(100);
-    QCOMPARE(pod->Received(), "|V" + kByteRecord);  // no ESC after an error
-    CheckRestored();
-  }
-
   // A file refused before the handshake: one error report naming the file and what is wrong
   // where, no outcome, and nothing on the wire.
   void refusedFileSendsNothing_data() {
@@ -339,6 +325,15 @@ class ProgrammingTest : public QObject {
         << kFile.first(17) + ":02010200567G9F\r\n" + kEnd
         << "Line 2 of \"%1\" cannot be sent: column 13 holds \"G\" where data byte 2 needs a "
            "hexadecimal digit. Nothing was sent to the Pod.";
+    // Sending the data would leave the Pod in program mode with nothing to burn.
+    QTest::newRow("no end record")
+        << QByteArray(":020100001234B7\r\n")
+        << "The file \"%1\" ends after line 1 without the end record :00000001FF. Nothing was "
+           "sent to the Pod.";
+    QTest::newRow("no end record, named by the file's last line")
+        << QByteArray(":020100001234B7\r\n:0201020056789F\r\n; trailer\r\n\r\n")
+        << "The file \"%1\" ends after line 4 without the end record :00000001FF. Nothing was "
+           "sent to the Pod.";
   }
   void refusedFileSendsNothing() {
     QFETCH(QByteArray, content);

@@ -24,6 +24,25 @@ class WindowAtRestTest : public QObject {
   }
 
  private slots:
+  // Enter presses the focused button as Space does.
+  void enterPressesTheFocusedButton_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+  }
+  void enterPressesTheFocusedButton() {
+    QFETCH(int, key);
+    WindowFixture window;
+    auto* details = window.get<QPushButton>("BtnDetails");
+    details->setFocus();
+    QTest::keyClick(details, Qt::Key(key));
+    QCOMPARE(details->text(), QString("Hide Details <<"));
+    QVERIFY(window.get<QWidget>("DetailsPanel")->isVisible());
+    QTest::keyClick(details, Qt::Key(key));
+    QCOMPARE(details->text(), QString("Show Details >>"));
+  }
+
   void startsAtRest() {
     WindowFixture window;
     MainForm& form = window.form();
@@ -45,6 +64,8 @@ class WindowAtRestTest : public QObject {
     QVERIFY(!window.get<QPushButton>("StopProgramBtn")->isEnabled());
     QCOMPARE(window.get<QProgressBar>("UploadBar")->value(), 0);
     QCOMPARE(window.get<QProgressBar>("BurnBar")->value(), 0);
+    // The window gives the burn bar its range: the run fills it to this at "DONE".
+    QCOMPARE(window.get<QProgressBar>("BurnBar")->maximum(), 122);
     QCOMPARE(window.connectionPanel(), QString("Not Connected"));
     QCOMPARE(window.guidancePanel(),
              QString("Next: Select the baud rate and COM number, then connect"));

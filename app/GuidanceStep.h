@@ -3,7 +3,7 @@
 #include <QtGlobal>
 
 // The steps that the status bar names as the user's next one. The window moves between them
-// (GuidanceRules); a run's report names the last two.
+// (GuidanceRules); the last two follow from a run's outcome.
 namespace GuidanceStep {
 
 enum Step : quint8 {

@@ -1,8 +1,25 @@
-#include "TerminalProgress.h"
+#include "Progress.h"
 
+#include <unistd.h>
 #include <QByteArray>
-
 #include <algorithm>
+
+void StepProgress::Upload(int percent) { Step("Upload", percent, m_upload); }
+
+void StepProgress::Burn(int percent) { Step("Burn", percent, m_burn); }
+
+void StepProgress::Step(const char* name, int percent, int& printed) {
+  while (printed + 10 <= percent) {
+    printed += 10;
+    std::fprintf(m_out, "%s %d%%\n", name, printed);
+  }
+  std::fflush(m_out);
+}
+
+void StepProgress::Note(const QString& line) {
+  std::fprintf(m_out, "%s\n", qPrintable(line));
+  std::fflush(m_out);
+}
 
 namespace {
 
@@ -48,4 +65,9 @@ void TerminalProgress::Note(const QString& line) {
   std::fprintf(m_out, "%s\n", qPrintable(line));
   if (drawn) Draw();
   std::fflush(m_out);
+}
+
+std::unique_ptr<Progress> ProgressFor(std::FILE* out) {
+  if (::isatty(::fileno(out)) == 1) return std::make_unique<TerminalProgress>(out);
+  return std::make_unique<StepProgress>(out);
 }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Outcome.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <optional>
+
+// kestrel-cli's exit statuses, as the README and --help list them.
+enum class ExitStatus : int {
+  Burned = 0,
+  SomeNotBurned = 1,  // several ports: at least one run did not end in Burned
+  Usage = 2,          // a bad command line, or a --log name that is not a regular file
+  Warning = 3,        // the Pod burned, with a warning (Extra Commands)
+  ProgramError = 4,   // an error found by the program (Address Error, Abort, ...)
+  PodError = 5,       // an error reported by the Pod
+  NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
+  PortNotOpened = 7,
+  LogNotWritten = 8,  // the --log file could not be opened (nothing sent) or written whole
+};
+
+// What each status means, one line each, in the order of the statuses: --help prints this list
+// and the README's table says the same.
+struct ExitStatusMeaning {
+  ExitStatus Status;
+  const char* Meaning;
+};
+extern const ExitStatusMeaning kExitStatusMeanings[9];
+
+// The list as --help prints it: "  N  meaning", wrapped to width columns.
+QString ExitStatusList(int width);
+
+// The status of a run that reached its outcome.
+ExitStatus StatusForOutcome(Outcome outcome);
+
+// How one run on one port ended, as kestrel-cli reports it and --json carries it.
+struct RunResult {
+  QString File;
+  int Port = 0;       // the COM number; -1 for a port given by its device path
+  QString PortGiven;  // the port as given on the command line
+  QString Device;     // the device it resolved to; empty when it names none
+  ExitStatus Status = ExitStatus::NoOutcome;
+  std::optional<Outcome> Ending;  // none when the run ended without an outcome
+  // The outcome box's caption and text; without an outcome, what the window would report.
+  QString Caption;
+  QString Text;
+  double Seconds = 0;
+  qint64 BytesSent = 0;
+
+  // The outcome's tag, or "PortNotOpened", "LogNotWritten" or "NoOutcome".
+  QString OutcomeName() const;
+  // "COM5", or the device path given.
+  QString PortLabel() const;
+
+  // {"file", "port" (null for a device path), "port_given", "device", "status", "outcome" (tag or
+  // null), "kind", "code" (null without an outcome), "caption", "text", "seconds", "bytes_sent"}
+  QJsonObject ToJson() const;
+  // The object ToJson made; nullopt for anything else.
+  static std::optional<RunResult> FromJson(const QJsonObject& object);
+};
+
+// The summary of a parallel run: one row per port (the port, outcome, seconds, the device it
+// reached, the box's text) and a count of the runs that burned.
+QString SummaryTable(const QList<RunResult>& results);

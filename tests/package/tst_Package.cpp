@@ -122,7 +122,7 @@ class PackageTest : public QObject {
     QTest::newRow("kestrel-cli") << "kestrel-cli"
                                  << QStringList{"kestrel-cli [options] program|check|ports FILE",
                                                 "kestrel-cli program --port N",
-                                                "kestrel-cli check FILE",
+                                                "kestrel-cli check [--json] FILE",
                                                 "kestrel-cli ports [--json]"};
     QTest::newRow("kestrel-podsim") << "kestrel-podsim" << QStringList{"kestrel-podsim [options]"};
   }

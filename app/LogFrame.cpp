@@ -54,16 +54,24 @@ void LogFrame::Show() {
 }
 
 // The text area repaints from the first changed line on screen down; a change above the screen
-// moved every line on it.
+// moved every line on it. Only the heights of laid out lines are summed: finding a line through
+// the cursor would shape the text again.
 void LogFrame::Repaint(QPlainTextEdit& memo, int from) {
   QWidget* area = memo.viewport();
   const QTextDocument* document = memo.document();
+  const QAbstractTextDocumentLayout* layout = document->documentLayout();
+  // The vertical scroll bar of a plain text view counts lines from the top one shown.
+  QTextBlock block = document->findBlockByLineNumber(memo.verticalScrollBar()->value());
   const QTextBlock changed = document->findBlock(std::min(from, document->characterCount() - 1));
-  if (changed.blockNumber() < memo.cursorForPosition(QPoint(0, 0)).blockNumber()) {
+  if (changed.blockNumber() < block.blockNumber()) {
     area->update();
     return;
   }
+  // The top line may stand partly above the area: the rectangle starts a line early.
+  qreal top = -layout->blockBoundingRect(block).height();
+  for (; block != changed && top < area->height(); block = block.next())
+    top += layout->blockBoundingRect(block).height();
   QRect rect = area->rect();
-  rect.setTop(memo.cursorRect(QTextCursor(changed)).top());
+  rect.setTop(int(top));
   area->update(rect);
 }

@@ -43,8 +43,8 @@ void LogFrame::Show() {
     if (!held.memo) continue;
     QAbstractTextDocumentLayout* layout = held.memo->document()->documentLayout();
     layout->blockSignals(false);
-    // What the view did not hear while held, once: its scroll bars follow a new size, and a
-    // scroll bar or the frame repaints only if it moved.
+    // What the view did not hear while held, once. Its scroll bars follow a new size only: that
+    // repaints both of them, whether they moved or not.
     const QSizeF size = layout->documentSize();
     if (size != held.size) emit layout->documentSizeChanged(size);
     QScrollBar* bar = held.memo->verticalScrollBar();

@@ -3,12 +3,14 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSizeF>
 #include <QTimer>
 
 class QPlainTextEdit;
 
 // Shows the console logs at a frame rate: a log's document takes every line at once, but its
-// view repaints and scrolls to the end at most once a frame, however many lines came between.
+// view repaints and scrolls to the end at most once a frame, however many lines came between,
+// and repaints only the lines that changed.
 class LogFrame : public QObject {
   Q_OBJECT
 
@@ -22,8 +24,19 @@ class LogFrame : public QObject {
   void Hold(QPlainTextEdit& memo);
 
  private:
+  // A view waiting for the frame, with what it will need to catch up on.
+  struct Held {
+    QPointer<QPlainTextEdit> memo;
+    // The document's size as the view last heard it.
+    QSizeF size;
+    // The first position of the document changed since.
+    int from = 0;
+    QMetaObject::Connection changes;
+  };
+
   void Show();
+  static void Repaint(QPlainTextEdit& memo, int from);
 
   QTimer m_timer;
-  QList<QPointer<QPlainTextEdit>> m_held;
+  QList<Held> m_held;
 };

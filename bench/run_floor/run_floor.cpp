@@ -6,7 +6,7 @@
 // whole process used (link, engine and the simulated Pod together). A last run in byte mode
 // goes through the real window with the details shown, both logs echoing, on the offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
-// Usage: run_floor [data bytes, default 4096]
+// Usage: run_floor [data bytes, default 4096] [details: the run through the window alone]
 
 #include "Console.h"
 #include "FirmwareUploader.h"
@@ -280,8 +280,10 @@ int main(int argc, char* argv[]) {
   QFile out(file);
   if (!out.open(QIODevice::WriteOnly) || out.write(Image(dataBytes, &records)) < 0) return 1;
   out.close();
-  Measure("byte mode", "2F", file, dataBytes, records);
-  Measure("whole-line", "31", file, dataBytes, records);
+  if (qstrcmp(argc > 2 ? argv[2] : "", "details") != 0) {
+    Measure("byte mode", "2F", file, dataBytes, records);
+    Measure("whole-line", "31", file, dataBytes, records);
+  }
   MeasureWindow(app, file, dataBytes, records);
   return 0;
 }

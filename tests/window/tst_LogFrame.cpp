@@ -4,27 +4,44 @@
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
 namespace {
-// Counts the paint events of a widget.
+// Counts the paint events of a widget and what they covered.
 class PaintCounter : public QObject {
  public:
   explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
   int paints = 0;
+  QRegion painted;
 
  protected:
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      painted += static_cast<QPaintEvent*>(event)->region();
+    }
     return false;
   }
 };
 
 bool AtEnd(const QPlainTextEdit* memo) {
   return memo->verticalScrollBar()->value() == memo->verticalScrollBar()->maximum();
+}
+
+// The band of the text area that the last line of memo takes.
+QRect LastLine(const QPlainTextEdit* memo) {
+  QTextCursor end(memo->document());
+  end.movePosition(QTextCursor::End);
+  const QRect cursor = memo->cursorRect(end);
+  return {0, cursor.top(), memo->viewport()->width(), cursor.height()};
+}
+
+bool Covers(const QRegion& painted, const QRect& rect) {
+  return (QRegion(rect) - painted).isEmpty();
 }
 }  // namespace
 
@@ -76,6 +93,59 @@ class LogFrameTest : public QObject {
     QTest::qWait(3 * LogFrame::kFrameMs);
     QCOMPARE(frames, framesWhenQuiet);
     QVERIFY(!frameTimer->isActive());
+  }
+
+  // A frame repaints the lines that changed and those below them; past the limit every row
+  // moves up with the cut and the whole text area repaints.
+  void framesRepaintChangedLines() {
+    WindowFixture window;
+    window.click("BtnDetails");
+    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
+    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
+    LogFrame frame;
+    MemoLog sent(*sentMemo, frame);
+    MemoLog received(*receivedMemo, frame);
+    SerialLink com;
+    constexpr int kLimit = 100;
+    Console console(com, sent, received, kLimit);
+    for (int line = 0; line < kLimit / 2; ++line) {
+      console.EchoSent(":10000000");
+      console.EchoReturn();
+    }
+    QTest::qWait(3 * LogFrame::kFrameMs);
+    const QRect area = sentMemo->viewport()->rect();
+    const QRect topRow(0, 0, area.width(), 1);
+
+    {
+      PaintCounter sentPaints(sentMemo->viewport());
+      PaintCounter receivedPaints(receivedMemo->viewport());
+      console.EchoSent("3C");
+      QTRY_VERIFY(sentPaints.paints > 0);
+      QTest::qWait(2 * LogFrame::kFrameMs);
+      QVERIFY(Covers(sentPaints.painted, LastLine(sentMemo)));
+      QVERIFY(!sentPaints.painted.intersects(topRow));
+      QCOMPARE(receivedPaints.paints, 0);
+    }
+    {
+      PaintCounter sentPaints(sentMemo->viewport());
+      PaintCounter receivedPaints(receivedMemo->viewport());
+      console.EchoReturn();
+      console.EchoSent("3C");
+      QTRY_VERIFY(sentPaints.paints > 0 && receivedPaints.paints > 0);
+      QTest::qWait(2 * LogFrame::kFrameMs);
+      QVERIFY(AtEnd(sentMemo) && AtEnd(receivedMemo));
+      QVERIFY(Covers(sentPaints.painted, LastLine(sentMemo)));
+      QVERIFY(Covers(receivedPaints.painted, LastLine(receivedMemo)));
+    }
+    while (sent.LineCount() < kLimit) console.EchoReturn();
+    QTest::qWait(3 * LogFrame::kFrameMs);
+    {
+      PaintCounter sentPaints(sentMemo->viewport());
+      PaintCounter receivedPaints(receivedMemo->viewport());
+      console.EchoReturn();
+      QCOMPARE(sent.LineCount(), kLimit);
+      QTRY_VERIFY(Covers(sentPaints.painted, area) && Covers(receivedPaints.painted, area));
+    }
   }
 
   // The text boxes themselves lose the oldest rows together, control pictures and all, through

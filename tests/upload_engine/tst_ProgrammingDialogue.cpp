@@ -13,6 +13,7 @@
 #include "SerialLink.h"
 #include "TickCounter.h"
 #include "UploadView.h"
+#include "WaitUntil.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -70,20 +71,6 @@ PodBehaviour With(Change change) {
   PodBehaviour behaviour = Quick();
   change(behaviour);
   return behaviour;
-}
-
-// Runs the event loop until done() holds.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 3000) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer look;
-  QObject::connect(&look, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  look.start(1);
-  QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
 }
 
 class OutcomeView : public UploadView {

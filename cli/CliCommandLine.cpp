@@ -22,15 +22,22 @@ const QCommandLineOption kLog(QStringLiteral("log"),
                                              "side by side; with several ports one file each, "
                                              "named file-COM<n>."),
                               QStringLiteral("file"));
+const QCommandLineOption kHistory(QStringLiteral("history"),
+                                  QStringLiteral("Append one JSON line per run (per port) to "
+                                                 "file, the --json object, so that several "
+                                                 "benches can share it."),
+                                  QStringLiteral("file"));
 const QCommandLineOption kJson(QStringLiteral("json"),
                                QStringLiteral("Print one JSON object per run instead of the "
-                                              "outcome text and the summary; with check, the "
+                                              "outcome text and the summary, and a summary "
+                                              "object after several ports; with check, the "
                                               "findings and the summary as one object; with "
                                               "ports, the list as one JSON array."));
 
 // The "or:" lines follow Qt's usage line, where help2man takes them for the synopsis.
 constexpr char kDescription[] =
-    "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] [--json] FILE\n"
+    "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] "
+    "[--history FILE] [--json] FILE\n"
     "  or:  kestrel-cli check [--json] FILE\n"
     "  or:  kestrel-cli ports [--json]\n"
     "\n"
@@ -45,6 +52,7 @@ constexpr char kDescription[] =
     "next step it can, as Abort Programming does: at once up to the end record, after the burn\n"
     "once the end record is out. A second Ctrl+C ends at once and leaves the Pod as it is,\n"
     "possibly in program mode. --log writes a regular file only, once the port is open.\n"
+    "With several ports each run's ending is printed as it happens, then the summary.\n"
     "\n"
     "Exit status of program:\n"
     "%1\n"
@@ -56,7 +64,7 @@ void Configure(QCommandLineParser& parser) {
       QString::fromLatin1(kDescription).arg(ExitStatusList(90).chopped(1)));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addOptions({kPort, kBaud, kLog, kJson});
+  parser.addOptions({kPort, kBaud, kLog, kHistory, kJson});
   parser.addPositionalArgument(QStringLiteral("command"),
                                QStringLiteral("program, check, or ports."),
                                QStringLiteral("program|check|ports"));
@@ -104,7 +112,7 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     line.Action = Command::Ports;
     line.Json = parser.isSet(kJson);
     if (positional.size() != 1 || parser.isSet(kPort) || parser.isSet(kBaud) ||
-        parser.isSet(kLog)) {
+        parser.isSet(kLog) || parser.isSet(kHistory)) {
       error = QStringLiteral("ports takes no file and no option but --json");
       return false;
     }
@@ -117,9 +125,11 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   line.File = positional[1];
   line.Json = parser.isSet(kJson);
   line.LogFile = parser.value(kLog);
+  line.History = parser.value(kHistory);
   if (positional[0] == QLatin1String("check")) {
     line.Action = Command::Check;
-    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog)) {
+    if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) ||
+        parser.isSet(kHistory)) {
       error = QStringLiteral("check takes no options but --json, only the file");
       return false;
     }

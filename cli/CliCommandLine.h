@@ -15,6 +15,7 @@ struct CliCommandLine {
   QList<PortArgument> Ports;
   qint32 Baud = 9600;
   QString LogFile;
+  QString History;
   bool Json = false;
   bool Help = false;
   bool Version = false;

@@ -9,11 +9,13 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <optional>
 
 struct ParallelRun::Child {
   PortArgument port;
   QProcess process;
   QByteArray pendingError;  // stderr text not yet ending in a line end
+  std::optional<RunResult> result;
 };
 
 ParallelRun::ParallelRun(const QString& program, const QList<PortArgument>& ports,
@@ -41,13 +43,15 @@ QString ParallelRun::LogFor(const QString& logFile, const PortArgument& port) {
   return info.dir().filePath(info.baseName() + '-' + name + suffix);
 }
 
-QList<RunResult> ParallelRun::Run() {
+QList<RunResult> ParallelRun::Run(const std::function<void(const RunResult&)>& ended) {
   QEventLoop loop;
   int running = 0;
   for (const auto& child : m_children) {
     Child& c = *child;
     connect(&c.process, &QProcess::readyReadStandardError, this, [this, &c] { Forward(c); });
-    connect(&c.process, &QProcess::finished, &loop, [&running, &loop] {
+    connect(&c.process, &QProcess::finished, &loop, [this, &c, &running, &loop, &ended] {
+      c.result = Finished(c);
+      ended(*c.result);
       if (--running == 0) loop.quit();
     });
     c.process.start();
@@ -57,7 +61,13 @@ QList<RunResult> ParallelRun::Run() {
   if (running > 0) loop.exec();
 
   QList<RunResult> results;
-  for (const auto& child : m_children) results << Finished(*child);
+  for (const auto& child : m_children) {
+    if (!child->result) {
+      child->result = Finished(*child);
+      ended(*child->result);
+    }
+    results << *child->result;
+  }
   return results;
 }
 
@@ -82,6 +92,7 @@ RunResult ParallelRun::Finished(Child& child) {
   const QJsonDocument report = QJsonDocument::fromJson(child.process.readAllStandardOutput());
   if (const auto result = RunResult::FromJson(report.object())) return *result;
   RunResult result;
+  result.Started = LocalNow();
   result.File = m_file;
   result.Port = child.port.Number;
   result.PortGiven = child.port.Given;

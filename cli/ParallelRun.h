@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,14 +20,15 @@ class ParallelRun : public QObject {
   Q_OBJECT
 
  public:
-  // options: what every child gets besides its port, --json and --log (--baud ...);
+  // options: what every child gets besides its port, --json and --log (--baud, --history);
   // logFile: empty, or the log name that each child's port is put into.
   ParallelRun(const QString& program, const QList<PortArgument>& ports, const QString& file,
               const QStringList& options, const QString& logFile);
   ~ParallelRun() override;
 
-  // Starts every child and returns when all have ended, in the order of the ports.
-  QList<RunResult> Run();
+  // Starts every child and returns when all have ended, in the order of the ports; ended is
+  // called with each run's result the moment its child ends.
+  QList<RunResult> Run(const std::function<void(const RunResult&)>& ended);
   // Passes a stop request on: every child aborts at the next step it can, as Abort Programming
   // does.
   void Abort();

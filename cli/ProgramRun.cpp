@@ -35,9 +35,17 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
 
 RunResult ProgramRun::Run() {
   RunResult result;
+  result.Started = LocalNow();
   result.File = m_options.File;
   result.Port = m_options.Port.Number;
   result.PortGiven = m_options.Port.Given;
+  if (!OpenHistory(result)) return result;
+  Attempt(result);
+  WriteHistory(result);
+  return result;
+}
+
+void ProgramRun::Attempt(RunResult& result) {
   const bool opened = m_options.Port.Number >= 0 ? m_com.Open(quint8(m_options.Port.Number))
                                                  : m_com.Open(m_options.Port.Path);
   result.Device = m_com.Device();
@@ -46,7 +54,7 @@ RunResult ProgramRun::Run() {
     const ConnectFailure failure = ConnectFailure::Of(m_com.LastError());
     result.Caption = failure.Caption;
     result.Text = failure.Text;
-    return result;
+    return;
   }
   if (!m_com.SetBaud(m_options.Baud)) {
     m_com.Close();
@@ -55,16 +63,15 @@ RunResult ProgramRun::Run() {
     result.Text = QStringLiteral("--baud: %1 cannot run at %2 baud. Nothing was sent to the Pod.")
                       .arg(m_options.Port.Label())
                       .arg(m_options.Baud);
-    return result;
+    return;
   }
-  if (!OpenLog(result)) return result;
+  if (!OpenLog(result)) return;
   Upload(result);
   // The closing ESC is still queued; it leaves while events run.
   QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   m_com.Close();
-  m_progress.Finish();
+  m_progress.Finish(result.BytesSent);
   WriteLog(result);
-  return result;
 }
 
 void ProgramRun::Abort(const QString& signalName) {
@@ -95,6 +102,22 @@ void ProgramRun::WriteLog(RunResult& result) {
   result.Status = ExitStatus::LogNotWritten;
 }
 
+bool ProgramRun::OpenHistory(RunResult& result) {
+  QString error;
+  if (m_options.History.isEmpty() || m_history.Open(m_options.History, error)) return true;
+  result.Status = ExitStatus::LogNotWritten;
+  result.Caption = QLatin1String(kErrorReport);
+  result.Text = TrimmedOfControls(error);
+  return false;
+}
+
+void ProgramRun::WriteHistory(RunResult& result) {
+  QString error;
+  if (m_options.History.isEmpty() || m_history.Append(result.ToJson(), error)) return;
+  std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
+  result.Status = ExitStatus::LogNotWritten;
+}
+
 void ProgramRun::Upload(RunResult& result) {
   QElapsedTimer clock;
   clock.start();
@@ -106,6 +129,7 @@ void ProgramRun::Upload(RunResult& result) {
   }
   result.Seconds = clock.elapsed() / 1000.0;
   result.BytesSent = run.BytesSent;
+  result.Facts = run.Facts;
   if (!run.Ending) {
     result.Caption = QLatin1String(kErrorReport);
     result.Text = TrimmedOfControls(run.Error);

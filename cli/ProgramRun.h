@@ -3,6 +3,7 @@
 #include "CommandLineView.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
+#include "HistoryFile.h"
 #include "LogFile.h"
 #include "PortArgument.h"
 #include "RunReport.h"
@@ -18,10 +19,11 @@ struct ProgramOptions {
   PortArgument Port;
   qint32 Baud = 9600;
   QString LogFile;  // empty: no log; otherwise the run echoes its traffic for it
+  QString History;  // empty: no history; otherwise the run appends its line to it
 };
 
 // One whole run on one port, through the window's own engine: the link opened by number or
-// device path at the chosen rate, UploadFirmware, and how the run ended.
+// device path at the chosen rate, UploadFirmware, and how the run ended, kept in the history.
 class ProgramRun {
  public:
   ProgramRun(const ProgramOptions& options, Progress& progress);
@@ -32,16 +34,21 @@ class ProgramRun {
   void Abort(const QString& signalName);
 
  private:
+  void Attempt(RunResult& result);
   void Upload(RunResult& result);
   // The log is opened only once the port is: a port that fails leaves an old log alone.
   bool OpenLog(RunResult& result);
   void WriteLog(RunResult& result);
+  // The history is opened first, so that a run that cannot leave its line sends nothing.
+  bool OpenHistory(RunResult& result);
+  void WriteHistory(RunResult& result);
 
   ProgramOptions m_options;
   Progress& m_progress;
   SerialLink m_com;
   TrafficLog m_log;
   LogFile m_logFile;
+  HistoryFile m_history;
   Console m_console;
   CommandLineView m_view;
   FirmwareUploader m_uploader;

@@ -2,9 +2,13 @@
 
 #include "OutcomeMessage.h"
 
+#include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonValue>
 #include <QStringList>
+#include <QSysInfo>
 #include <algorithm>
+#include <iterator>
 
 const ExitStatusMeaning kExitStatusMeanings[9] = {
     {ExitStatus::Burned, "Burned: the Pod burned the whole file"},
@@ -22,8 +26,8 @@ const ExitStatusMeaning kExitStatusMeanings[9] = {
      "refused record line, no end record, a field that does not convert)"},
     {ExitStatus::PortNotOpened, "the port cannot be opened (\"Can't Connect\")"},
     {ExitStatus::LogNotWritten,
-     "the --log file could not be opened (nothing was sent) or written whole; the outcome is "
-     "still printed"},
+     "the --log or --history file could not be opened (nothing was sent) or written whole; the "
+     "outcome is still printed"},
 };
 
 QString ExitStatusList(int width) {
@@ -73,43 +77,149 @@ QString RunResult::PortLabel() const {
   return Port >= 0 ? QStringLiteral("COM%1").arg(Port) : PortGiven;
 }
 
+namespace {
+
+constexpr int kSchema = 1;
+
+// The outcome kinds as words, in the order of their numbers.
+constexpr const char* kKindWords[] = {"Warning", "ProgramFound", "PodReported"};
+// Any kind without a name: its number is in the outcome's text.
+constexpr char kUndefinedKind[] = "Undefined";
+constexpr quint8 kSomeUndefinedKind = 0xFF;
+
+QJsonValue OrNull(bool present, const QJsonValue& value) {
+  return present ? value : QJsonValue(QJsonValue::Null);
+}
+
+QString Latin1(const QByteArray& text) { return QString::fromLatin1(text); }
+
+QString KindWord(quint8 kind) {
+  return kind < std::size(kKindWords) ? QLatin1String(kKindWords[kind])
+                                      : QLatin1String(kUndefinedKind);
+}
+
+std::optional<quint8> KindOfWord(const QString& word) {
+  for (quint8 kind = 0; kind < std::size(kKindWords); ++kind)
+    if (word == QLatin1String(kKindWords[kind])) return kind;
+  if (word == QLatin1String(kUndefinedKind)) return kSomeUndefinedKind;
+  return std::nullopt;
+}
+
+QString HexDigits(uint value, int digits) {
+  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+QJsonObject Common(const char* type, const QDateTime& started) {
+  return {{"schema", kSchema},
+          {"type", QLatin1String(type)},
+          {"started", started.toString(Qt::ISODateWithMs)},
+          {"host", QSysInfo::machineHostName()},
+          {"kestrel_version", QCoreApplication::applicationVersion()}};
+}
+
+}  // namespace
+
+QDateTime LocalNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return now.toOffsetFromUtc(now.offsetFromUtc());
+}
+
 QJsonObject RunResult::ToJson() const {
-  QJsonObject object{{"file", File},          {"port_given", PortGiven}, {"device", Device},
-                     {"status", int(Status)}, {"caption", Caption},      {"text", Text},
-                     {"seconds", Seconds},    {"bytes_sent", BytesSent}};
-  object.insert("port", Port >= 0 ? QJsonValue(Port) : QJsonValue(QJsonValue::Null));
+  QJsonObject object = Common("run", Started);
+  object.insert("file", File);
+  object.insert("file_size", OrNull(Facts.FileSize >= 0, Facts.FileSize));
+  object.insert("file_sha256",
+                OrNull(!Facts.FileSha256.isEmpty(), Latin1(Facts.FileSha256.toHex())));
+  object.insert("port", OrNull(Port >= 0, Port));
+  object.insert("port_given", PortGiven);
+  object.insert("device", Device);
+  object.insert("pod_version", OrNull(!Facts.PodVersion.isEmpty(), Latin1(Facts.PodVersion)));
+  object.insert("records", Facts.Records);
+  object.insert("data_bytes", Facts.DataBytes);
+  object.insert("kestrel_sum", HexDigits(Facts.Sum, 4));
+  object.insert("pod_sum", OrNull(!Facts.PodSum.isEmpty(), Latin1(Facts.PodSum)));
+  object.insert("status", int(Status));
   if (Ending) {
-    object.insert("outcome", OutcomeTag(*Ending));
-    object.insert("kind", Ending->OutcomeKind);
-    object.insert("code", Ending->OutcomeCode);
+    object.insert("outcome", OutcomeName());
+    object.insert("kind", KindWord(Ending->OutcomeKind));
+    // The Pod's code as it wrote it; the program's as the box shows it.
+    object.insert("code", Ending->OutcomeKind == Outcome::PodReported && !Facts.PodCode.isEmpty()
+                              ? Latin1(Facts.PodCode)
+                              : HexDigits(Ending->OutcomeCode, 2));
+    object.insert("caption", Caption);
   } else {
-    object.insert("outcome", QJsonValue::Null);
-    object.insert("kind", QJsonValue::Null);
-    object.insert("code", QJsonValue::Null);
+    // No box reported it: the text is the error's own.
+    for (const char* key : {"outcome", "kind", "code", "caption"})
+      object.insert(QLatin1String(key), QJsonValue::Null);
   }
+  object.insert("text", Text);
+  object.insert("seconds", Seconds);
+  object.insert("bytes_sent", BytesSent);
   return object;
 }
 
 std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
-  for (const char* key : {"file", "port_given", "device", "caption", "text"})
+  if (object.value("schema").toInt() != kSchema || object.value("type") != QLatin1String("run"))
+    return std::nullopt;
+  for (const char* key : {"started", "file", "port_given", "device", "kestrel_sum", "text"})
     if (!object.value(QLatin1String(key)).isString()) return std::nullopt;
-  for (const char* key : {"status", "seconds", "bytes_sent"})
+  for (const char* key : {"records", "data_bytes", "status", "seconds", "bytes_sent"})
     if (!object.value(QLatin1String(key)).isDouble()) return std::nullopt;
-  if (!object.value("port").isDouble() && !object.value("port").isNull()) return std::nullopt;
+  const auto text = [&](const char* key) { return object.value(QLatin1String(key)).toString(); };
+  const auto bytes = [&](const char* key) { return text(key).toLatin1(); };
   RunResult result;
-  result.File = object.value("file").toString();
+  result.Started = QDateTime::fromString(text("started"), Qt::ISODateWithMs);
+  result.File = text("file");
   result.Port = object.value("port").toInt(-1);
-  result.PortGiven = object.value("port_given").toString();
-  result.Device = object.value("device").toString();
+  result.PortGiven = text("port_given");
+  result.Device = text("device");
   result.Status = ExitStatus(object.value("status").toInt());
-  result.Caption = object.value("caption").toString();
-  result.Text = object.value("text").toString();
+  result.Caption = text("caption");
+  result.Text = text("text");
   result.Seconds = object.value("seconds").toDouble();
   result.BytesSent = object.value("bytes_sent").toInteger();
-  if (object.value("kind").isDouble() && object.value("code").isDouble())
-    result.Ending =
-        Outcome(quint8(object.value("kind").toInt()), quint8(object.value("code").toInt()));
+  result.Facts.FileSize = object.value("file_size").toInteger(-1);
+  result.Facts.FileSha256 = QByteArray::fromHex(bytes("file_sha256"));
+  result.Facts.PodVersion = bytes("pod_version");
+  result.Facts.Records = object.value("records").toInt();
+  result.Facts.DataBytes = object.value("data_bytes").toInteger();
+  result.Facts.Sum = quint16(text("kestrel_sum").toUInt(nullptr, 16));
+  result.Facts.PodSum = bytes("pod_sum");
+  const std::optional<quint8> kind = KindOfWord(text("kind"));
+  bool codeRead = false;
+  const uint code = text("code").toUInt(&codeRead, 16);
+  if (kind && codeRead && code <= 0xFF) {
+    result.Ending = Outcome(*kind, quint8(code));
+    if (*kind == Outcome::PodReported) result.Facts.PodCode = bytes("code");
+  }
   return result;
+}
+
+ExitStatus StatusOfAll(const QList<RunResult>& results) {
+  const bool allBurned = std::all_of(results.cbegin(), results.cend(), [](const RunResult& result) {
+    return result.Status == ExitStatus::Burned;
+  });
+  return allBurned ? ExitStatus::Burned : ExitStatus::SomeNotBurned;
+}
+
+QJsonObject SummaryJson(const QDateTime& started, const QString& file,
+                        const QList<RunResult>& results, double seconds) {
+  QJsonObject object = Common("summary", started);
+  QJsonArray notBurned;
+  for (const RunResult& result : results)
+    if (result.Status != ExitStatus::Burned) notBurned.append(result.PortLabel());
+  object.insert("file", file);
+  object.insert("runs", results.size());
+  object.insert("burned", results.size() - notBurned.size());
+  object.insert("not_burned", notBurned);
+  object.insert("status", int(StatusOfAll(results)));
+  object.insert("seconds", seconds);
+  return object;
+}
+
+QString EndingLine(const RunResult& result) {
+  return QStringLiteral("%1: %2 after %3 s")
+      .arg(result.PortLabel(), result.OutcomeName(), QString::number(result.Seconds, 'f', 2));
 }
 
 QString SummaryTable(const QList<RunResult>& results) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "Outcome.h"
+#include "RunFacts.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -17,7 +19,7 @@ enum class ExitStatus : int {
   PodError = 5,       // an error reported by the Pod
   NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
   PortNotOpened = 7,
-  LogNotWritten = 8,  // the --log file could not be opened (nothing sent) or written whole
+  LogNotWritten = 8,  // the --log or --history file could not be opened (nothing sent) or written
 };
 
 // What each status means, one line each, in the order of the statuses: --help prints this list
@@ -34,8 +36,13 @@ QString ExitStatusList(int width);
 // The status of a run that reached its outcome.
 ExitStatus StatusForOutcome(Outcome outcome);
 
-// How one run on one port ended, as kestrel-cli reports it and --json carries it.
+// Now, with the zone's offset, so that a time says where on the clock it was taken.
+QDateTime LocalNow();
+
+// How one run on one port ended, as kestrel-cli reports it, --json carries it and --history
+// keeps it.
 struct RunResult {
+  QDateTime Started;
   QString File;
   int Port = 0;       // the COM number; -1 for a port given by its device path
   QString PortGiven;  // the port as given on the command line
@@ -47,18 +54,29 @@ struct RunResult {
   QString Text;
   double Seconds = 0;
   qint64 BytesSent = 0;
+  RunFacts Facts;
 
   // The outcome's tag, or "PortNotOpened", "LogNotWritten" or "NoOutcome".
   QString OutcomeName() const;
   // "COM5", or the device path given.
   QString PortLabel() const;
 
-  // {"file", "port" (null for a device path), "port_given", "device", "status", "outcome" (tag or
-  // null), "kind", "code" (null without an outcome), "caption", "text", "seconds", "bytes_sent"}
+  // The run as one object of the schema that the README describes ("type": "run").
   QJsonObject ToJson() const;
   // The object ToJson made; nullopt for anything else.
   static std::optional<RunResult> FromJson(const QJsonObject& object);
 };
+
+// A parallel run's status: Burned when every run burned, otherwise SomeNotBurned.
+ExitStatus StatusOfAll(const QList<RunResult>& results);
+
+// The last object of a parallel run's --json ("type": "summary"): when it started, the file, how
+// many runs burned, the ports that did not, the status and the seconds it took.
+QJsonObject SummaryJson(const QDateTime& started, const QString& file,
+                        const QList<RunResult>& results, double seconds);
+
+// A parallel run's line for a port that has just ended: "COM6: PodError after 1.60 s".
+QString EndingLine(const RunResult& result);
 
 // The summary of a parallel run: one row per port (the port, outcome, seconds, the device it
 // reached, the box's text) and a count of the runs that burned.

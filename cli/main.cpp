@@ -3,6 +3,7 @@
 #include "CliCommandLine.h"
 #include "ComFolder.h"
 #include "FileCheck.h"
+#include "FirmwareUploader.h"
 #include "LogFile.h"
 #include "ParallelRun.h"
 #include "PortList.h"
@@ -13,7 +14,10 @@
 #include "TrimmedOfControls.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <exception>
@@ -26,18 +30,15 @@ void Write(std::FILE* stream, const QString& text) {
   std::fflush(stream);
 }
 
-void WriteJson(const RunResult& result) {
-  Write(stdout,
-        QString::fromUtf8(QJsonDocument(result.ToJson()).toJson(QJsonDocument::Compact)) + '\n');
+void WriteJson(const QJsonObject& object) {
+  Write(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + '\n');
 }
 
 int Check(const CliCommandLine& line) {
   try {
     const FileCheck check = FileCheck::Of(line.File);
     if (line.Json)
-      Write(stdout, QString::fromUtf8(
-                        QJsonDocument(CheckJson(line.File, check)).toJson(QJsonDocument::Compact)) +
-                        '\n');
+      WriteJson(CheckJson(line.File, check));
     else
       Write(stdout, CheckReport(check));
     return CheckStatus(check);
@@ -57,48 +58,65 @@ int ListPorts(const CliCommandLine& line) {
 
 int ProgramOne(const CliCommandLine& line) {
   const std::unique_ptr<Progress> progress = ProgressFor(stderr);
-  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile}, *progress);
+  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile, line.History},
+                 *progress);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&run](const QString& name) { run.Abort(name); });
   const RunResult result = run.Run();
   if (line.Json)
-    WriteJson(result);
+    WriteJson(result.ToJson());
   else
     Write(result.Ending ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
   return int(result.Status);
 }
 
 int ProgramSeveral(const CliCommandLine& line) {
-  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File,
-                       {QStringLiteral("--baud"), QString::number(line.Baud)}, line.LogFile);
+  const QDateTime started = LocalNow();
+  QElapsedTimer clock;
+  clock.start();
+  QStringList options{QStringLiteral("--baud"), QString::number(line.Baud)};
+  if (!line.History.isEmpty()) options << QStringLiteral("--history") << line.History;
+  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File, options,
+                       line.LogFile);
   StopSignal stop;
-  QObject::connect(&stop, &StopSignal::Requested, [&parallel] { parallel.Abort(); });
-  const QList<RunResult> results = parallel.Run();
-  bool allBurned = true;
-  for (const RunResult& result : results) {
-    allBurned = allBurned && result.Status == ExitStatus::Burned;
-    if (line.Json) WriteJson(result);
-  }
-  if (!line.Json) Write(stdout, SummaryTable(results));
-  return int(allBurned ? ExitStatus::Burned : ExitStatus::SomeNotBurned);
+  QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
+    // The terminal has echoed Ctrl-C as "^C" where the cursor stood: the note covers it.
+    const char* start = ::isatty(STDERR_FILENO) == 1 ? "\r" : "";
+    Write(stderr, QStringLiteral("%1kestrel-cli: %2: passed on to every run. %3\n")
+                      .arg(QLatin1String(start), name, FirmwareUploader::AbortNote()));
+    parallel.Abort();
+  });
+  const QList<RunResult> results = parallel.Run([&line](const RunResult& result) {
+    if (line.Json)
+      WriteJson(result.ToJson());
+    else
+      Write(stdout, EndingLine(result) + '\n');
+  });
+  if (line.Json)
+    WriteJson(SummaryJson(started, line.File, results, clock.elapsed() / 1000.0));
+  else
+    Write(stdout, SummaryTable(results));
+  return int(StatusOfAll(results));
 }
 
-// A --log name that can never take a log is a usage error before any port is touched.
+// A --log or --history name that can never take a log is a usage error before any port is
+// touched.
 bool LogAccepted(const CliCommandLine& line, QString& error) {
-  if (line.LogFile.isEmpty()) return true;
-  QList<QString> names{line.LogFile};
+  QList<QString> names;
   if (line.Ports.size() > 1) {
-    names.clear();
     for (const PortArgument& port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
+  } else {
+    names << line.LogFile;
   }
-  for (const QString& name : names) {
-    error = LogFile::Refusal(name);
-    if (!error.isEmpty()) {
-      error = QStringLiteral("--log: ") + error;
-      return false;
-    }
-  }
-  return true;
+  const auto accepted = [&error](const QString& option, const QString& name) {
+    error = name.isEmpty() ? QString() : LogFile::Refusal(name);
+    if (!error.isEmpty()) error = option + QStringLiteral(": ") + error;
+    return error.isEmpty();
+  };
+  if (!line.LogFile.isEmpty())
+    for (const QString& name : names)
+      if (!accepted(QStringLiteral("--log"), name)) return false;
+  return accepted(QStringLiteral("--history"), line.History);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "FileReader.h"
 #include "UploadError.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 
 namespace {
@@ -75,4 +77,8 @@ QByteArrayView FirmwareFile::Line(qsizetype index) const {
 bool FirmwareFile::EndsAtNul(qsizetype index) const {
   const Span& span = m_records[size_t(index)];
   return qsizetype(span.offset) + span.length == m_nulOffset;
+}
+
+QByteArray FirmwareFile::Sha256() const {
+  return QCryptographicHash::hash(m_text, QCryptographicHash::Sha256);
 }

@@ -23,6 +23,9 @@ class FirmwareFile {
   static FirmwareFile Load(const QString& fileName);
 
   const QString& FileName() const { return m_fileName; }
+  // The file as read: its size, and its SHA-256 (32 bytes).
+  qint64 Size() const { return m_text.size(); }
+  QByteArray Sha256() const;
   qsizetype Count() const { return qsizetype(m_records.size()); }
   // The sum of each record line's length plus one, the CR that ends it on the wire.
   qint32 TotalChars() const { return m_totalChars; }

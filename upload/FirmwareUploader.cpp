@@ -50,6 +50,8 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
     RawSinkAttachment sink(m_com);
     UploadEngine engine(run, m_com, m_console, m_view);
     run.RecordLines.emplace(FirmwareFile::Load(fileName));
+    run.Facts.FileSize = run.RecordLines->Size();
+    run.Facts.FileSha256 = run.RecordLines->Sha256();
     run.TotalChars = run.RecordLines->TotalChars();
     if (run.TotalChars == 0) {
       run.Ending = Outcome::Program(Outcome::NoCommands);
@@ -69,5 +71,8 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
     result.LineLost = dynamic_cast<const LineLostError*>(&error) != nullptr;
   }
   result.BytesSent = run.BytesSent;
+  result.Facts = run.Facts;
+  result.Facts.Records = run.LineIndex;
+  result.Facts.Sum = run.Checksum;
   return result;
 }

@@ -64,6 +64,7 @@ void ProgrammingDialogue::Exchange() {
       return;
     }
     if (!(m_run.ByteMode ? DataRecordBytes(record) : DataRecordLine(record))) return;
+    m_run.Facts.DataBytes += m_run.ByteCount;
     m_run.Reply.clear();
     ++m_run.LineIndex;
   }
@@ -119,6 +120,7 @@ bool ProgrammingDialogue::JudgeVersion() {
                             .arg(VisibleBytes(m_run.Reply))
                             .toStdString());
     if (*version >= PodInterface::WholeLineVersion) m_run.ByteMode = false;
+    m_run.Facts.PodVersion = m_run.Reply;
     return true;
   }
   if (m_run.Attempt == 1) return false;
@@ -126,6 +128,7 @@ bool ProgrammingDialogue::JudgeVersion() {
   const auto version = HexValue(m_run.Reply.first(PodInterface::VersionLength));
   if (!version) return false;
   if (*version > PodInterface::WholeLineVersion) m_run.ByteMode = false;
+  m_run.Facts.PodVersion = m_run.Reply.first(PodInterface::VersionLength);
   return true;
 }
 
@@ -177,6 +180,7 @@ void ProgrammingDialogue::EndRecord(const HexRecord& record) {
                                      "be followed by its checksum in four hexadecimal digits.")
                           .arg(VisibleBytes(reply))
                           .toStdString());
+  m_run.Facts.PodSum = RecordField(reply, 2, 4).toByteArray();
   if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
   m_engine.Pause(PodInterface::ChecksumPause);
   m_run.Reply.clear();

@@ -104,6 +104,7 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
                           .arg(heard)
                           .toStdString());
   m_run.Ending = Outcome::Pod(static_cast<quint8>(*code));
+  m_run.Facts.PodCode = RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, 2).toByteArray();
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {

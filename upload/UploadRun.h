@@ -2,6 +2,7 @@
 
 #include "FirmwareFile.h"
 #include "Outcome.h"
+#include "RunFacts.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,4 +29,5 @@ struct UploadRun {
   QByteArray Reply;
   quint32 WaitStart = 0;
   qint64 BytesSent = 0;  // what the run handed to the link
+  RunFacts Facts;
 };

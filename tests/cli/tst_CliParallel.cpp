@@ -3,11 +3,14 @@
 #include "CliBench.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
+#include <map>
 
 namespace {
 
@@ -27,14 +30,17 @@ class CliParallelTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // Three Pods, the middle one failing: its status in the summary, the others burned, and
-  // the runs side by side: every Pod has heard from its run before any run sends its end
-  // record.
+  // Three Pods, the middle one failing: its line the moment it fails, while the others still
+  // burn; then the summary with its status, the others burned; and the runs side by side:
+  // every Pod has heard from its run before any run sends its end record.
   void threePortsOneFailing() {
     CliBench bench;
     QStringList events;
     for (const int port : {5, 6, 7}) {
-      PodSimulator& pod = bench.AddPod(port, port == 6 ? FailingPod() : QuickPod());
+      PodBehaviour behaviour = port == 6 ? FailingPod() : QuickPod();
+      behaviour.burn.dots = 5;
+      behaviour.burn.dotIntervalMs = 300;
+      PodSimulator& pod = bench.AddPod(port, behaviour);
       QObject::connect(&pod, &PodSimulator::BytesReceived, [&events, &pod, port] {
         const QString start = QStringLiteral("start %1").arg(port);
         if (!events.contains(start)) events << start;
@@ -42,28 +48,46 @@ class CliParallelTest : public QObject {
           events << QStringLiteral("end %1").arg(port);
       });
     }
+    // What the parent had printed when the failing run's line first showed.
+    QProcess* parent = nullptr;
+    QByteArray shownAtFailure;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      if (parent == nullptr || !shownAtFailure.isEmpty()) return;
+      const QByteArray out = parent->peek(1 << 20);
+      if (out.contains("COM6: ")) shownAtFailure = out;
+    });
+    sampler.start(10);
     const QString file = bench.WriteFile("a.hex", {kData, kData, kEnd});
-    const CliResult result = bench.Run({"program", "--port", "5", "--port", "6,7", file});
+    const CliResult result = bench.Run({"program", "--port", "5", "--port", "6,7", file},
+                                       [&parent](QProcess& process) { parent = &process; });
+    sampler.stop();
     QCOMPARE(result.status, 1);
 
+    QVERIFY2(shownAtFailure.startsWith("COM6: PodError after "), shownAtFailure.constData());
+    QVERIFY(!shownAtFailure.contains("COM5") && !shownAtFailure.contains("COM7"));
     const QByteArrayList rows = result.out.trimmed().split('\n');
-    QCOMPARE(rows.size(), 5);
-    QVERIFY(rows[0].startsWith("Port   Outcome"));
-    QVERIFY(rows[1].startsWith("COM5   Burned "));
-    QVERIFY2(rows[2].startsWith("COM6   PodError "), rows[2].constData());
-    QVERIFY(rows[2].endsWith("Error - Pod reported error 3C."));
-    QVERIFY(rows[3].startsWith("COM7   Burned "));
-    QCOMPARE(rows[4], QByteArray("2 of 3 burned."));
+    QCOMPARE(rows.size(), 8);
+    QVERIFY(rows[0].startsWith("COM6: PodError after "));
+    const QByteArrayList burned{rows[1].left(19), rows[2].left(19)};
+    QVERIFY2(burned.contains("COM5: Burned after ") && burned.contains("COM7: Burned after "),
+             result.out.constData());
+    QVERIFY(rows[3].startsWith("Port   Outcome"));
+    QVERIFY(rows[4].startsWith("COM5   Burned "));
+    QVERIFY2(rows[5].startsWith("COM6   PodError "), rows[5].constData());
+    QVERIFY(rows[5].endsWith("Error - Pod reported error 3C."));
+    QVERIFY(rows[6].startsWith("COM7   Burned "));
+    QCOMPARE(rows[7], QByteArray("2 of 3 burned."));
 
     QCOMPARE(events.size(), 5);  // the failing Pod never gets the end record
     for (int i = 0; i < 3; ++i)
       QVERIFY2(events[i].startsWith("start"), qPrintable(events.join(',')));
     // Progress comes through with the port in front.
-    QVERIFY(result.err.contains("COM5: Upload 100%\n"));
-    QVERIFY(result.err.contains("COM7: Burn 100%\n"));
+    QVERIFY(result.err.contains("COM5: Upload 100%"));
+    QVERIFY(result.err.contains("COM7: Burn 100%"));
   }
 
-  // One JSON object per port, in the order of the ports, and one log each.
+  // One JSON object per port as each run ends, then the summary object; one log each.
   void jsonObjectPerRun() {
     CliBench bench;
     bench.AddPod(5, QuickPod());
@@ -73,14 +97,31 @@ class CliParallelTest : public QObject {
         {"program", "--json", "--log", bench.Folder() + "/traffic.log", "--port", "5,8", file});
     QCOMPARE(result.status, 1);
     const QByteArrayList lines = result.out.trimmed().split('\n');
-    QCOMPARE(lines.size(), 2);
-    const QJsonObject com5 = QJsonDocument::fromJson(lines[0]).object();
-    const QJsonObject com8 = QJsonDocument::fromJson(lines[1]).object();
-    QCOMPARE(com5.value("port").toInt(), 5);
-    QCOMPARE(com5.value("outcome").toString(), QString("Burned"));
-    QCOMPARE(com8.value("port").toInt(), 8);
-    QCOMPARE(com8.value("status").toInt(), 7);
-    QVERIFY(com8.value("outcome").isNull());
+    QCOMPARE(lines.size(), 3);
+    std::map<int, QJsonObject> runs;
+    for (const QByteArray& line : lines.first(2)) {
+      const QJsonObject run = QJsonDocument::fromJson(line).object();
+      QCOMPARE(run.value("schema").toInt(), 1);
+      QCOMPARE(run.value("type").toString(), QString("run"));
+      runs[run.value("port").toInt()] = run;
+    }
+    QCOMPARE(runs.size(), 2u);
+    QCOMPARE(runs[5].value("outcome").toString(), QString("Burned"));
+    QCOMPARE(runs[5].value("pod_version").toString(), QString("30"));
+    QCOMPARE(runs[5].value("records").toInt(), 1);
+    QCOMPARE(runs[8].value("status").toInt(), 7);
+    QVERIFY(runs[8].value("outcome").isNull());
+    QVERIFY(runs[8].value("caption").isNull());
+
+    const QJsonObject summary = QJsonDocument::fromJson(lines[2]).object();
+    QCOMPARE(summary.value("schema").toInt(), 1);
+    QCOMPARE(summary.value("type").toString(), QString("summary"));
+    QCOMPARE(summary.value("file").toString(), file);
+    QCOMPARE(summary.value("runs").toInt(), 2);
+    QCOMPARE(summary.value("burned").toInt(), 1);
+    QCOMPARE(summary.value("not_burned").toArray(), QJsonArray{"COM8"});
+    QCOMPARE(summary.value("status").toInt(), 1);
+    QVERIFY(summary.value("seconds").toDouble() >= runs[5].value("seconds").toDouble());
     // A log per port, the port in its name.
     QFile log(bench.Folder() + "/traffic-COM5.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
@@ -92,12 +133,14 @@ class CliParallelTest : public QObject {
   // the summary still prints.
   void stopSignalAbortsEveryRun_data() {
     QTest::addColumn<int>("signal");
-    QTest::newRow("Ctrl-C") << int(SIGINT);
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("Ctrl-C") << int(SIGINT) << QByteArray("SIGINT");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
+    QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
   }
   void stopSignalAbortsEveryRun() {
     QFETCH(int, signal);
+    QFETCH(QByteArray, name);
     CliBench bench;
     for (const int port : {5, 6, 7}) bench.AddPod(port, QuickPod());
     const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kData, kEnd});
@@ -117,10 +160,13 @@ class CliParallelTest : public QObject {
       QVERIFY2(received.endsWith(kEsc + kEsc), qPrintable(QString::number(port)));
       QVERIFY(!received.contains(kEnd));
     }
+    // The parent says once that it passed the signal on; each run's line, then the summary.
+    QCOMPARE(result.err.count("kestrel-cli: " + name + ": passed on to every run."), 1);
     const QByteArrayList rows = result.out.trimmed().split('\n');
-    QCOMPARE(rows.size(), 5);
-    for (int i = 1; i <= 3; ++i) QVERIFY2(rows[i].contains(" Aborted "), rows[i].constData());
-    QCOMPARE(rows[4], QByteArray("0 of 3 burned."));
+    QCOMPARE(rows.size(), 8);
+    for (int i = 0; i < 3; ++i) QVERIFY2(rows[i].contains(": Aborted after "), rows[i].constData());
+    for (int i = 4; i <= 6; ++i) QVERIFY2(rows[i].contains(" Aborted "), rows[i].constData());
+    QCOMPARE(rows[7], QByteArray("0 of 3 burned."));
   }
 };
 

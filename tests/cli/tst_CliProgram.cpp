@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <csignal>
@@ -118,27 +119,39 @@ class CliProgramTest : public QObject {
     QVERIFY(result.out.isEmpty());
   }
 
-  // --json: one object with the run's facts; bytes sent are what reached the Pod.
+  // --json: one object with the run's facts; bytes sent are what reached the Pod. The kind is a
+  // word and the code is as the box shows it; the Pod's own code stands as the Pod wrote it.
   void jsonReport_data() {
     QTest::addColumn<PodBehaviour>("pod");
     QTest::addColumn<QString>("outcome");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("code");
     QTest::addColumn<int>("status");
-    QTest::newRow("burned") << QuickPod() << "Burned" << 0 << 0 << 0;
+    QTest::newRow("burned") << QuickPod() << "Burned"
+                            << "Warning"
+                            << "00" << 0;
     QTest::newRow("byte mode, wrong echo address") << Quick([](PodBehaviour& p) {
       p.version.answer = "2F";
       p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
-    }) << "BadAddress" << 1 << 1 << 4;
+    }) << "BadAddress"
+                                                   << "ProgramFound"
+                                                   << "01" << 4;
     QTest::newRow("Pod error 7F") << Quick([](PodBehaviour& p) {
       p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
-    }) << "PodError" << 2 << 0x7F << 5;
+    }) << "PodError"
+                                  << "PodReported"
+                                  << "7F" << 5;
+    QTest::newRow("Pod error in lower case") << Quick([](PodBehaviour& p) {
+      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
+    }) << "PodError"
+                                             << "PodReported"
+                                             << "3c" << 5;
   }
   void jsonReport() {
     QFETCH(PodBehaviour, pod);
     QFETCH(QString, outcome);
-    QFETCH(int, kind);
-    QFETCH(int, code);
+    QFETCH(QString, kind);
+    QFETCH(QString, code);
     QFETCH(int, status);
     CliBench bench;
     PodSimulator& com5 = bench.AddPod(5, pod);
@@ -150,28 +163,28 @@ class CliProgramTest : public QObject {
     QJsonParseError error;
     const QJsonObject run = QJsonDocument::fromJson(result.out, &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+    QCOMPARE(run.value("schema").toInt(), 1);
     QCOMPARE(run.value("file").toString(), file);
     QCOMPARE(run.value("port").toInt(), 5);
     QCOMPARE(run.value("status").toInt(), status);
     QCOMPARE(run.value("outcome").toString(), outcome);
-    QCOMPARE(run.value("kind").toInt(-1), kind);
-    QCOMPARE(run.value("code").toInt(-1), code);
+    QCOMPARE(run.value("kind").toString(), kind);
+    QCOMPARE(run.value("code").toString(), code);
     QVERIFY(!run.value("caption").toString().isEmpty());
     QVERIFY(!run.value("text").toString().isEmpty());
     QVERIFY(run.value("seconds").toDouble() > 0);
     QCOMPARE(run.value("bytes_sent").toInteger(), com5.Received().size());
   }
 
+  // An error without an outcome: no box, so no caption; the text is the error's own.
   void jsonWithoutOutcome() {
     CliBench bench;
     const CliResult result = bench.Run({"program", "--json", "--port", "9", "none.hex"});
     QCOMPARE(result.status, 7);
     const QJsonObject run = QJsonDocument::fromJson(result.out).object();
-    QVERIFY(run.value("outcome").isNull());
-    QVERIFY(run.value("kind").isNull());
-    QVERIFY(run.value("code").isNull());
-    QCOMPARE(run.value("caption").toString(), QString("Can't Connect"));
-    QVERIFY(run.value("text").toString().contains("COM9"));
+    for (const char* key : {"outcome", "kind", "code", "caption", "pod_version", "pod_sum"})
+      QVERIFY2(run.value(key).isNull(), key);
+    QVERIFY(run.value("text").toString().startsWith("Failed to connect: COM9"));
   }
 
   // Away from a terminal the bars come as a line per tenth; the log holds the traffic side
@@ -188,11 +201,22 @@ class CliProgramTest : public QObject {
       expected << "Upload " + QByteArray::number(percent) + '%';
     for (int percent = 10; percent <= 100; percent += 10)
       expected << "Burn " + QByteArray::number(percent) + '%';
-    QCOMPARE(result.err.trimmed().split('\n'), expected);
+    QByteArrayList lines = result.err.trimmed().split('\n');
+    // The rate follows the bars; the time left, once known, follows a step in brackets.
+    const QRegularExpressionMatch rate =
+        QRegularExpression("^Sent (\\d+) bytes in \\d+\\.\\d\\d s \\(\\d+ bytes/s\\)$")
+            .match(QString::fromLatin1(lines.takeLast()));
+    QVERIFY(rate.hasMatch());
+    QCOMPARE(rate.captured(1).toLongLong(), com5.Received().size());
+    for (QByteArray& line : lines) {
+      static const QRegularExpression left(" \\(\\d+:\\d\\d left\\)$");
+      line = QString::fromLatin1(line).remove(left).toLatin1();
+    }
+    QCOMPARE(lines, expected);
 
     QFile traffic(log);
     QVERIFY(traffic.open(QIODevice::ReadOnly));
-    QByteArrayList lines = traffic.readAll().split('\n');
+    lines = traffic.readAll().split('\n');
     QCOMPARE(lines.takeFirst(), "Port COM5 (given as \"5\") on " + bench.Device(5).toLocal8Bit());
     QVERIFY2(lines.first().startsWith("|V" + kData + "F2 "), lines.first().constData());
     QVERIFY(lines.first().contains(" | "));

@@ -1,0 +1,227 @@
+// kestrel-cli program --history: a JSON line per run, the --json object, appended whole by
+// however many runs share the file.
+
+#include "CliBench.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSysInfo>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QByteArray kData = ":0400000001020304F2";
+const QByteArray kEnd = ":00000001FF";
+const QByteArray kEarlier = "{\"an earlier line\":true}\n";
+
+template <typename Change>
+PodBehaviour Quick(Change change) {
+  PodBehaviour pod = QuickPod();
+  change(pod);
+  return pod;
+}
+
+QByteArray Read(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString HexWord(int value) {
+  return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
+class CliHistoryTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  // The history line is the --json object, field by field against the file and the Pod: the
+  // SHA-256 taken here, the sums as the simulated Pod added them up and answered.
+  void lineAndJsonFieldByField_data() {
+    QTest::addColumn<PodBehaviour>("pod");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QJsonObject>("expected");  // the fields that depend on the run
+    QTest::addColumn<int>("podSumOffset");      // the Pod's answer less the sum; -1: none
+    QTest::newRow("burned, whole lines") << QuickPod() << 5
+                                         << QJsonObject{{"status", 0},
+                                                        {"outcome", "Burned"},
+                                                        {"kind", "Warning"},
+                                                        {"code", "00"},
+                                                        {"caption", "Burn Successful"},
+                                                        {"pod_version", "30"},
+                                                        {"records", 2},
+                                                        {"data_bytes", 8}}
+                                         << 0;
+    QTest::newRow("checksum error, bytes") << Quick([](PodBehaviour& p) {
+      p.version.answer = "2F";
+      p.endRecord.answer = ChecksumAnswer::Wrong;
+    }) << 5
+                                           << QJsonObject{{"status", 4},
+                                                          {"outcome", "BadChecksum"},
+                                                          {"kind", "ProgramFound"},
+                                                          {"code", "02"},
+                                                          {"caption", "Checksum Error"},
+                                                          {"pod_version", "2F"},
+                                                          {"records", 2},
+                                                          {"data_bytes", 8}}
+                                           << 1;
+    QTest::newRow("Pod error after the first record")
+        << Quick([](PodBehaviour& p) {
+             p.records.faults = {{FaultKind::ReportAfterRecord, 1, 0, 0x3C, {}}};
+           })
+        << 5
+        << QJsonObject{{"status", 5},
+                       {"outcome", "PodError"},
+                       {"kind", "PodReported"},
+                       {"code", "3C"},
+                       {"caption", "Pod Reported Error"},
+                       {"pod_version", "30"},
+                       {"records", 1},
+                       {"data_bytes", 4}}
+        << -1;
+    QTest::newRow("cannot connect") << QuickPod() << 9 << QJsonObject{{"status", 7},
+                                                                      {"outcome", QJsonValue()},
+                                                                      {"kind", QJsonValue()},
+                                                                      {"code", QJsonValue()},
+                                                                      {"caption", QJsonValue()},
+                                                                      {"pod_version", QJsonValue()},
+                                                                      {"records", 0},
+                                                                      {"data_bytes", 0}}
+                                    << -1;
+  }
+  void lineAndJsonFieldByField() {
+    QFETCH(PodBehaviour, pod);
+    QFETCH(int, port);
+    QFETCH(QJsonObject, expected);
+    QFETCH(int, podSumOffset);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, pod);
+    const QString file = bench.WriteFile("pod firmware.hex", {kData, kData, kEnd});
+    const QString history = bench.Folder() + "/history.jsonl";
+    QFile earlier(history);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write(kEarlier);
+    earlier.close();
+
+    const QDateTime before = QDateTime::currentDateTime().addMSecs(-1);
+    const CliResult result = bench.Run(
+        {"program", "--json", "--history", history, "--port", QString::number(port), file});
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(result.status, expected.value("status").toInt());
+
+    const QByteArray kept = Read(history);
+    QVERIFY(kept.startsWith(kEarlier));
+    QCOMPARE(kept.mid(kEarlier.size()), result.out);
+    QCOMPARE(result.out.count('\n'), 1);
+    const QJsonObject run = QJsonDocument::fromJson(result.out).object();
+
+    for (auto field = expected.begin(); field != expected.end(); ++field)
+      QVERIFY2(run.value(field.key()) == field.value(), qPrintable(field.key()));
+    QCOMPARE(run.value("schema").toInt(), 1);
+    QCOMPARE(run.value("type").toString(), QString("run"));
+    const QString started = run.value("started").toString();
+    QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)")
+                 .match(started)
+                 .hasMatch(),
+             qPrintable(started));
+    const QDateTime startedAt = QDateTime::fromString(started, Qt::ISODateWithMs);
+    QVERIFY(before <= startedAt && startedAt <= after);
+    QCOMPARE(run.value("host").toString(), QSysInfo::machineHostName());
+    QCOMPARE(run.value("kestrel_version").toString(), QString(KESTREL_VERSION_TEXT));
+    QCOMPARE(run.value("file").toString(), file);
+    QCOMPARE(run.value("port").toInt(), port);
+    QCOMPARE(run.value("port_given").toString(), QString::number(port));
+    QVERIFY(!run.value("text").toString().isEmpty());
+    QVERIFY(run.value("seconds").toDouble() >= 0);
+    if (port != 5) {
+      QVERIFY(run.value("file_size").isNull());
+      QVERIFY(run.value("file_sha256").isNull());
+      QVERIFY(run.value("pod_sum").isNull());
+      QCOMPARE(run.value("bytes_sent").toInt(), 0);
+      return;
+    }
+    const QByteArray contents = Read(file);
+    QCOMPARE(run.value("file_size").toInteger(), contents.size());
+    QCOMPARE(run.value("file_sha256").toString(),
+             QString::fromLatin1(
+                 QCryptographicHash::hash(contents, QCryptographicHash::Sha256).toHex()));
+    QCOMPARE(run.value("device").toString(), bench.Device(5));
+    const int podSum = com5.Protocol().DataSum();
+    QCOMPARE(run.value("kestrel_sum").toString(), HexWord(podSum));
+    if (podSumOffset < 0)
+      QVERIFY(run.value("pod_sum").isNull());
+    else
+      QCOMPARE(run.value("pod_sum").toString(), HexWord(podSum + podSumOffset));
+    QCOMPARE(run.value("bytes_sent").toInteger(), com5.Received().size());
+  }
+
+  // Several runs at once on one history: a parallel run on three Pods and a dozen runs that
+  // cannot connect, with long lines. Every line comes whole and none is lost.
+  void concurrentRunsAppendWholeLines() {
+    CliBench bench;
+    for (const int port : {5, 6, 7}) bench.AddPod(port, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString history = bench.Folder() + "/history.jsonl";
+    // Long enough that a line takes several pages of a pipe.
+    const QString longName = bench.Folder() + '/' + QString(20000, 'x') + ".hex";
+    std::vector<std::unique_ptr<QProcess>> runs;
+    runs.push_back(bench.Start({"program", "--history", history, "--port", "5,6,7", file}));
+    for (int port = 200; port < 212; ++port)
+      runs.push_back(bench.Start(
+          {"program", "--history", history, "--port", QString::number(port), longName}));
+    for (const auto& run : runs)
+      QTRY_VERIFY_WITH_TIMEOUT(run->state() == QProcess::NotRunning, 60000);
+
+    const QByteArray text = Read(history);
+    QVERIFY(text.endsWith('\n'));
+    QSet<int> ports;
+    for (const QByteArray& line : text.chopped(1).split('\n')) {
+      QJsonParseError error;
+      const QJsonObject run = QJsonDocument::fromJson(line, &error).object();
+      QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+      const int port = run.value("port").toInt();
+      QVERIFY(!ports.contains(port));
+      ports.insert(port);
+      QCOMPARE(run.value("status").toInt(), port < 200 ? 0 : 7);
+      QCOMPARE(run.value("file").toString(), port < 200 ? file : longName);
+    }
+    QCOMPARE(ports.size(), 15);
+  }
+
+  // A history that can never take a line is refused before any port is touched; one that
+  // cannot be opened stops the run before anything is sent.
+  void unusableHistory_data() {
+    QTest::addColumn<QString>("history");  // in the bench's folder
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a folder") << "." << 2 << "kestrel-cli: --history: \"%1\" is not a regular file";
+    QTest::newRow("in a missing folder")
+        << "missing/history.jsonl" << 8 << "Kestrel\ncannot append to the history \"%1\"";
+  }
+  void unusableHistory() {
+    QFETCH(QString, history);
+    QFETCH(int, status);
+    QFETCH(QString, error);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString path = bench.Folder() + '/' + history;
+    const CliResult result = bench.Run({"program", "--history", path, "--port", "5", file});
+    QCOMPARE(result.status, status);
+    QVERIFY2(QString::fromLocal8Bit(result.err).startsWith(error.arg(path)),
+             result.err.constData());
+    QVERIFY(com5.Received().isEmpty());
+  }
+};
+
+QTEST_MAIN(CliHistoryTest)
+#include "tst_CliHistory.moc"

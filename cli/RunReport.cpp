@@ -13,7 +13,8 @@
 const ExitStatusMeaning kExitStatusMeanings[9] = {
     {ExitStatus::Burned, "Burned: the Pod burned the whole file"},
     {ExitStatus::SomeNotBurned, "several ports: at least one run did not end in Burned"},
-    {ExitStatus::Usage, "bad command line, or a --log name that is not a regular file"},
+    {ExitStatus::Usage,
+     "bad command line, or a --log or --history name that is not a regular file"},
     {ExitStatus::Warning,
      "warning: burned, but the file has lines after the end record "
      "(\"Extra Commands\")"},

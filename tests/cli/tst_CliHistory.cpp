@@ -22,10 +22,18 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEarlier = "{\"an earlier line\":true}\n";
 
-template <typename Change>
-PodBehaviour Quick(Change change) {
+// Byte mode, and a sum one above the data's in answer to the end record.
+PodBehaviour WrongSumInBytes() {
   PodBehaviour pod = QuickPod();
-  change(pod);
+  pod.version.answer = "2F";
+  pod.endRecord.answer = ChecksumAnswer::Wrong;
+  return pod;
+}
+
+// Error 3C reported after the second record.
+PodBehaviour ReportAfterSecondRecord() {
+  PodBehaviour pod = QuickPod();
+  pod.records.faults = {{FaultKind::ReportAfterRecord, 1, 0, 0x3C, {}}};
   return pod;
 }
 
@@ -36,6 +44,15 @@ QByteArray Read(const QString& path) {
 
 QString HexWord(int value) {
   return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// The fields that depend on how the run went; a null QJsonValue where one is absent.
+QJsonObject Expected(int status, const QJsonValue& outcome, const QJsonValue& kind,
+                     const QJsonValue& code, const QJsonValue& caption,
+                     const QJsonValue& podVersion, int records, int dataBytes) {
+  return {{"status", status},   {"outcome", outcome},     {"kind", kind},
+          {"code", code},       {"caption", caption},     {"pod_version", podVersion},
+          {"records", records}, {"data_bytes", dataBytes}};
 }
 
 }  // namespace
@@ -51,52 +68,17 @@ class CliHistoryTest : public QObject {
     QTest::addColumn<int>("port");
     QTest::addColumn<QJsonObject>("expected");  // the fields that depend on the run
     QTest::addColumn<int>("podSumOffset");      // the Pod's answer less the sum; -1: none
-    QTest::newRow("burned, whole lines") << QuickPod() << 5
-                                         << QJsonObject{{"status", 0},
-                                                        {"outcome", "Burned"},
-                                                        {"kind", "Warning"},
-                                                        {"code", "00"},
-                                                        {"caption", "Burn Successful"},
-                                                        {"pod_version", "30"},
-                                                        {"records", 2},
-                                                        {"data_bytes", 8}}
-                                         << 0;
-    QTest::newRow("checksum error, bytes") << Quick([](PodBehaviour& p) {
-      p.version.answer = "2F";
-      p.endRecord.answer = ChecksumAnswer::Wrong;
-    }) << 5
-                                           << QJsonObject{{"status", 4},
-                                                          {"outcome", "BadChecksum"},
-                                                          {"kind", "ProgramFound"},
-                                                          {"code", "02"},
-                                                          {"caption", "Checksum Error"},
-                                                          {"pod_version", "2F"},
-                                                          {"records", 2},
-                                                          {"data_bytes", 8}}
-                                           << 1;
+    QTest::newRow("burned, whole lines")
+        << QuickPod() << 5 << Expected(0, "Burned", "Warning", "00", "Burn Successful", "30", 2, 8)
+        << 0;
+    QTest::newRow("checksum error, bytes")
+        << WrongSumInBytes() << 5
+        << Expected(4, "BadChecksum", "ProgramFound", "02", "Checksum Error", "2F", 2, 8) << 1;
     QTest::newRow("Pod error after the first record")
-        << Quick([](PodBehaviour& p) {
-             p.records.faults = {{FaultKind::ReportAfterRecord, 1, 0, 0x3C, {}}};
-           })
-        << 5
-        << QJsonObject{{"status", 5},
-                       {"outcome", "PodError"},
-                       {"kind", "PodReported"},
-                       {"code", "3C"},
-                       {"caption", "Pod Reported Error"},
-                       {"pod_version", "30"},
-                       {"records", 1},
-                       {"data_bytes", 4}}
-        << -1;
-    QTest::newRow("cannot connect") << QuickPod() << 9 << QJsonObject{{"status", 7},
-                                                                      {"outcome", QJsonValue()},
-                                                                      {"kind", QJsonValue()},
-                                                                      {"code", QJsonValue()},
-                                                                      {"caption", QJsonValue()},
-                                                                      {"pod_version", QJsonValue()},
-                                                                      {"records", 0},
-                                                                      {"data_bytes", 0}}
-                                    << -1;
+        << ReportAfterSecondRecord() << 5
+        << Expected(5, "PodError", "PodReported", "3C", "Pod Reported Error", "30", 1, 4) << -1;
+    QTest::newRow("cannot connect")
+        << QuickPod() << 9 << Expected(7, {}, {}, {}, {}, {}, 0, 0) << -1;
   }
   void lineAndJsonFieldByField() {
     QFETCH(PodBehaviour, pod);

@@ -127,7 +127,8 @@ class CliPortsTest : public QObject {
     const QString file = bench.WriteFile("a.hex", {kData, kEnd});
     const CliResult result = bench.Run({"program", "--port", "com5," + bench.Device(6), file});
     QCOMPARE(result.status, 0);
-    const QByteArrayList rows = result.out.trimmed().split('\n');
+    // Each run's ending line comes first, then the table.
+    const QByteArrayList rows = result.out.trimmed().split('\n').mid(2);
     QCOMPARE(rows.size(), 4);
     QVERIFY2(rows[0].simplified().startsWith("Port Outcome Seconds Device Message"),
              rows[0].constData());

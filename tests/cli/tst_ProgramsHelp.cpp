@@ -60,7 +60,7 @@ class ProgramsHelpTest : public QObject {
     const Ran help = Run(KESTREL_CLI_PATH, {"--help"});
     for (const char* status : {"0  Burned", "3  warning", "4  an error found by the program",
                                "5  an error reported by the Pod", "6  the run ended by an error",
-                               "7  the port cannot be opened", "8  the --log file"})
+                               "7  the port cannot be opened", "8  the --log or --history file"})
       QVERIFY2(help.out.contains(status), status);
   }
 

@@ -1,5 +1,6 @@
 #include "ParallelRun.h"
 
+#include "HistoryFile.h"
 #include "StopSignal.h"
 
 #include <QDir>
@@ -19,14 +20,16 @@ struct ParallelRun::Child {
 };
 
 ParallelRun::ParallelRun(const QString& program, const QList<PortArgument>& ports,
-                         const QString& file, const QStringList& options, const QString& logFile)
-    : m_file(file) {
+                         const QString& file, const QStringList& options, const QString& logFile,
+                         const QString& history)
+    : m_file(file), m_history(history) {
   for (const PortArgument& port : ports) {
     auto child = std::make_unique<Child>();
     child->port = port;
     QStringList childArguments{QStringLiteral("program"), QStringLiteral("--json"),
                                QStringLiteral("--port"), port.Given};
     if (!logFile.isEmpty()) childArguments << QStringLiteral("--log") << LogFor(logFile, port);
+    if (!history.isEmpty()) childArguments << QStringLiteral("--history") << history;
     child->process.setProgram(program);
     child->process.setArguments(childArguments + options + QStringList{QStringLiteral("--"), file});
     child->process.setChildProcessModifier(&StopSignal::IgnoreInterrupt);
@@ -44,6 +47,7 @@ QString ParallelRun::LogFor(const QString& logFile, const PortArgument& port) {
 }
 
 QList<RunResult> ParallelRun::Run(const std::function<void(const RunResult&)>& ended) {
+  m_started = LocalNow();
   QEventLoop loop;
   int running = 0;
   for (const auto& child : m_children) {
@@ -92,7 +96,7 @@ RunResult ParallelRun::Finished(Child& child) {
   const QJsonDocument report = QJsonDocument::fromJson(child.process.readAllStandardOutput());
   if (const auto result = RunResult::FromJson(report.object())) return *result;
   RunResult result;
-  result.Started = LocalNow();
+  result.Started = m_started;
   result.File = m_file;
   result.Port = child.port.Number;
   result.PortGiven = child.port.Given;
@@ -106,5 +110,14 @@ RunResult ParallelRun::Finished(Child& child) {
                 .arg(child.process.exitStatus() == QProcess::CrashExit
                          ? QStringLiteral("ended by a signal")
                          : QStringLiteral("exit status %1").arg(child.process.exitCode()));
+  AppendToHistory(result);
   return result;
+}
+
+void ParallelRun::AppendToHistory(const RunResult& result) {
+  HistoryFile history;
+  QString error;
+  if (m_history.isEmpty()) return;
+  if (!history.Open(m_history, error) || !history.Append(result.ToJson(), error))
+    std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(error));
 }

@@ -3,6 +3,7 @@
 #include "PortArgument.h"
 #include "RunReport.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,10 +21,11 @@ class ParallelRun : public QObject {
   Q_OBJECT
 
  public:
-  // options: what every child gets besides its port, --json and --log (--baud, --history);
-  // logFile: empty, or the log name that each child's port is put into.
+  // options: what every child gets besides its port, --json, --log and --history (--baud);
+  // logFile: empty, or the log name that each child's port is put into; history: empty, or the
+  // history every child appends to. A child that ends without its report gets its line here.
   ParallelRun(const QString& program, const QList<PortArgument>& ports, const QString& file,
-              const QStringList& options, const QString& logFile);
+              const QStringList& options, const QString& logFile, const QString& history);
   ~ParallelRun() override;
 
   // Starts every child and returns when all have ended, in the order of the ports; ended is
@@ -41,7 +43,10 @@ class ParallelRun : public QObject {
   struct Child;
   void Forward(Child& child);
   RunResult Finished(Child& child);
+  void AppendToHistory(const RunResult& result);
 
   QString m_file;
+  QString m_history;
+  QDateTime m_started;
   std::vector<std::unique_ptr<Child>> m_children;
 };

@@ -74,10 +74,9 @@ int ProgramSeveral(const CliCommandLine& line) {
   const QDateTime started = LocalNow();
   QElapsedTimer clock;
   clock.start();
-  QStringList options{QStringLiteral("--baud"), QString::number(line.Baud)};
-  if (!line.History.isEmpty()) options << QStringLiteral("--history") << line.History;
-  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File, options,
-                       line.LogFile);
+  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File,
+                       {QStringLiteral("--baud"), QString::number(line.Baud)}, line.LogFile,
+                       line.History);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
     // The terminal has echoed Ctrl-C as "^C" where the cursor stood: the note covers it.

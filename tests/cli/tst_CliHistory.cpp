@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 #include <QSysInfo>
 #include <QTest>
 
+#include <csignal>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -53,6 +56,23 @@ QJsonObject Expected(int status, const QJsonValue& outcome, const QJsonValue& ki
   return {{"status", status},   {"outcome", outcome},     {"kind", kind},
           {"code", code},       {"caption", caption},     {"pod_version", podVersion},
           {"records", records}, {"data_bytes", dataBytes}};
+}
+
+// The child kestrel-cli of parent that runs port, from /proc; 0 when there is none.
+pid_t ChildFor(pid_t parent, const QByteArray& port) {
+  for (const QString& name : QDir("/proc").entryList(QDir::Dirs)) {
+    bool isPid = false;
+    const pid_t pid = name.toInt(&isPid);
+    if (!isPid) continue;
+    // The parent's pid is the second field after the command name in brackets.
+    const QByteArray stat = Read("/proc/" + name + "/stat");
+    const QByteArrayList fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 2 || fields[1].toInt() != parent) continue;
+    const QByteArrayList arguments = Read("/proc/" + name + "/cmdline").split('\0');
+    const qsizetype at = arguments.indexOf("--port");
+    if (at >= 0 && arguments.value(at + 1) == port) return pid;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -177,6 +197,36 @@ class CliHistoryTest : public QObject {
       QCOMPARE(run.value("file").toString(), port < 200 ? file : longName);
     }
     QCOMPARE(ports.size(), 15);
+  }
+
+  // A run whose process is killed leaves no line of its own: the parallel parent writes one.
+  void killedRunGetsItsLineFromTheParent() {
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    PodSimulator& com6 = bench.AddPod(6, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kData, kEnd});
+    const QString history = bench.Folder() + "/history.jsonl";
+    pid_t killed = 0;
+    const CliResult result =
+        bench.Run({"program", "--history", history, "--port", "5,6", file}, [&](QProcess& parent) {
+          if (killed != 0 || !com6.Received().contains(kData)) return;
+          killed = ChildFor(pid_t(parent.processId()), "6");
+          if (killed != 0) ::kill(killed, SIGKILL);
+        });
+    QVERIFY(killed != 0);
+    QCOMPARE(result.status, 1);
+    std::map<int, QJsonObject> runs;
+    for (const QByteArray& line : Read(history).trimmed().split('\n')) {
+      const QJsonObject run = QJsonDocument::fromJson(line).object();
+      runs[run.value("port").toInt()] = run;
+    }
+    QCOMPARE(runs.size(), 2u);
+    QCOMPARE(runs[5].value("outcome").toString(), QString("Burned"));
+    QCOMPARE(runs[6].value("status").toInt(), 6);
+    QVERIFY(runs[6].value("outcome").isNull());
+    QCOMPARE(runs[6].value("text").toString(),
+             QString("The run on COM6 ended without a report (ended by a signal)."));
+    QCOMPARE(runs[6].value("schema").toInt(), 1);
   }
 
   // A history that can never take a line is refused before any port is touched; one that

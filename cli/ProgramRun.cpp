@@ -15,6 +15,20 @@ namespace {
 // The window's title for an error that is not an outcome box.
 constexpr char kErrorReport[] = "Kestrel";
 
+// A file the run must write cannot be opened: the run ends before anything is sent.
+bool NotOpened(RunResult& result, const QString& error) {
+  result.Status = ExitStatus::LogNotWritten;
+  result.Caption = QLatin1String(kErrorReport);
+  result.Text = TrimmedOfControls(error);
+  return false;
+}
+
+// The outcome stands; the status says that a file it wrote is missing or cut short.
+void NotWritten(RunResult& result, const QString& error) {
+  std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
+  result.Status = ExitStatus::LogNotWritten;
+}
+
 void Pump() {
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
@@ -85,10 +99,7 @@ bool ProgramRun::OpenLog(RunResult& result) {
   QString error;
   if (m_options.LogFile.isEmpty() || m_logFile.Open(m_options.LogFile, error)) return true;
   m_com.Close();
-  result.Status = ExitStatus::LogNotWritten;
-  result.Caption = QLatin1String(kErrorReport);
-  result.Text = TrimmedOfControls(error);
-  return false;
+  return NotOpened(result, error);
 }
 
 void ProgramRun::WriteLog(RunResult& result) {
@@ -97,25 +108,19 @@ void ProgramRun::WriteLog(RunResult& result) {
   const QString heading = QStringLiteral("Port %1 (given as \"%2\") on %3")
                               .arg(m_options.Port.Label(), m_options.Port.Given, result.Device);
   if (m_logFile.Write(m_log.Text(heading), error)) return;
-  // The outcome stands; the status says that its log is missing or cut short.
-  std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
-  result.Status = ExitStatus::LogNotWritten;
+  NotWritten(result, error);
 }
 
 bool ProgramRun::OpenHistory(RunResult& result) {
   QString error;
   if (m_options.History.isEmpty() || m_history.Open(m_options.History, error)) return true;
-  result.Status = ExitStatus::LogNotWritten;
-  result.Caption = QLatin1String(kErrorReport);
-  result.Text = TrimmedOfControls(error);
-  return false;
+  return NotOpened(result, error);
 }
 
 void ProgramRun::WriteHistory(RunResult& result) {
   QString error;
   if (m_options.History.isEmpty() || m_history.Append(result.ToJson(), error)) return;
-  std::fprintf(stderr, "kestrel-cli: %s\n", qPrintable(TrimmedOfControls(error)));
-  result.Status = ExitStatus::LogNotWritten;
+  NotWritten(result, error);
 }
 
 void ProgramRun::Upload(RunResult& result) {

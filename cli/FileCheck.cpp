@@ -4,6 +4,7 @@
 #include "FirmwareFile.h"
 #include "HexRecord.h"
 #include "HexToInt.h"
+#include "JsonSchema.h"
 #include "OutcomeMessage.h"
 #include "UploadError.h"
 
@@ -177,7 +178,9 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
   const auto address = [](const std::optional<quint16>& value) {
     return value ? QJsonValue(Hex4(*value)) : QJsonValue(QJsonValue::Null);
   };
-  return {{"file", fileName},
+  return {{"schema", kJsonSchema},
+          {"type", "check"},
+          {"file", fileName},
           {"findings", findings},
           {"record_lines", check.RecordLines},
           {"data_bytes", check.DataBytes},

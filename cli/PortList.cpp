@@ -1,5 +1,7 @@
 #include "PortList.h"
 
+#include "JsonSchema.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +56,7 @@ QString PortList::Json(const QString& folder, const QList<ComFolder::Port>& port
                         {"maker", port.Known.Maker},     {"product", port.Known.Product},
                         {"serial", port.Known.Serial},   {"present", !port.Device.isEmpty()},
                         {"held_by", OrNull(port.Holder)}};
-  const QJsonObject report{{"com_folder", folder}, {"ports", list}};
+  const QJsonObject report{
+      {"schema", kJsonSchema}, {"type", "ports"}, {"com_folder", folder}, {"ports", list}};
   return QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) + '\n';
 }

@@ -1,5 +1,6 @@
 #include "RunReport.h"
 
+#include "JsonSchema.h"
 #include "OutcomeMessage.h"
 
 #include <QCoreApplication>
@@ -80,8 +81,6 @@ QString RunResult::PortLabel() const {
 
 namespace {
 
-constexpr int kSchema = 1;
-
 // The outcome kinds as words, in the order of their numbers.
 constexpr const char* kKindWords[] = {"Warning", "ProgramFound", "PodReported"};
 // Any kind without a name: its number is in the outcome's text.
@@ -111,7 +110,7 @@ QString HexDigits(uint value, int digits) {
 }
 
 QJsonObject Common(const char* type, const QDateTime& started) {
-  return {{"schema", kSchema},
+  return {{"schema", kJsonSchema},
           {"type", QLatin1String(type)},
           {"started", started.toString(Qt::ISODateWithMs)},
           {"host", QSysInfo::machineHostName()},
@@ -160,7 +159,7 @@ QJsonObject RunResult::ToJson() const {
 }
 
 std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
-  if (object.value("schema").toInt() != kSchema || object.value("type") != QLatin1String("run"))
+  if (object.value("schema").toInt() != kJsonSchema || object.value("type") != QLatin1String("run"))
     return std::nullopt;
   for (const char* key : {"started", "file", "port_given", "device", "kestrel_sum", "text"})
     if (!object.value(QLatin1String(key)).isString()) return std::nullopt;

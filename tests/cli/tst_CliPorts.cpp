@@ -73,6 +73,8 @@ class CliPortsTest : public QObject {
     QCOMPARE(json.status, 0);
     QCOMPARE(json.out.count('\n'), 1);
     const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report.value("schema").toInt(), 1);
+    QCOMPARE(report.value("type").toString(), QString("ports"));
     QCOMPARE(report.value("com_folder").toString(), comFolder);
     QMap<int, QJsonObject> ports;
     for (const QJsonValue& port : report.value("ports").toArray())

@@ -277,6 +277,8 @@ class CliProgramTest : public QObject {
     QCOMPARE(json.status, 1);
     QCOMPARE(text.status, 1);
     const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report.value("schema").toInt(), 1);
+    QCOMPARE(report.value("type").toString(), QString("check"));
     QCOMPARE(report.value("file").toString(), file);
     const QJsonArray findings = report.value("findings").toArray();
     QCOMPARE(findings.size(), 2);

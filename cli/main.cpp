@@ -122,6 +122,8 @@ bool LogAccepted(const CliCommandLine& line, QString& error) {
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
+  // Output goes out while runs are under way: a reader that goes away must not end a run.
+  StopSignal::IgnoreBrokenPipe();
   QCoreApplication::setApplicationName(QStringLiteral("kestrel-cli"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KESTREL_VERSION));
 

@@ -11,6 +11,8 @@
 
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 const QByteArray kData = ":0400000001020304F2";
@@ -224,6 +226,22 @@ class CliProgramTest : public QObject {
     for (const QByteArray& line : lines) sent += line.left(line.indexOf(" | ")).trimmed();
     QVERIFY(sent.contains(kEnd));
     QVERIFY(sent.contains("/0000"));
+    QVERIFY(com5.Received().contains(kEnd + "/0000\r"));
+  }
+
+  // A reader of the progress that goes away (2>&1 | head -1) ends no run: the Pod gets the
+  // whole file and burns.
+  void readerGoneEndsNoRun() {
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kEnd});
+    int ends[2];
+    QVERIFY(::pipe(ends) == 0);
+    ::close(ends[0]);
+    bench.childSetup = [writeEnd = ends[1]] { ::dup2(writeEnd, STDERR_FILENO); };
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    ::close(ends[1]);
+    QCOMPARE(result.status, 0);
     QVERIFY(com5.Received().contains(kEnd + "/0000\r"));
   }
 

@@ -1,6 +1,7 @@
 #include "ParallelRun.h"
 
 #include "HistoryFile.h"
+#include "Progress.h"
 #include "StopSignal.h"
 
 #include <QDir>
@@ -86,7 +87,8 @@ void ParallelRun::Forward(Child& child) {
   while ((end = child.pendingError.indexOf('\n')) >= 0) {
     const QByteArray line = child.pendingError.left(end + 1);
     child.pendingError.remove(0, end + 1);
-    std::fprintf(stderr, "%s: %s", qPrintable(child.port.Label()), line.constData());
+    std::fprintf(stderr, "%s%s: %s", LineStart(stderr), qPrintable(child.port.Label()),
+                 line.constData());
   }
   std::fflush(stderr);
 }

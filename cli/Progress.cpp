@@ -144,6 +144,8 @@ void TerminalProgress::Note(const QString& line) {
   std::fflush(m_out);
 }
 
+const char* LineStart(std::FILE* out) { return ::isatty(::fileno(out)) == 1 ? "\r" : ""; }
+
 std::unique_ptr<Progress> ProgressFor(std::FILE* out) {
   if (::isatty(::fileno(out)) == 1) return std::make_unique<TerminalProgress>(out);
   return std::make_unique<StepProgress>(out);

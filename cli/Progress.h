@@ -88,5 +88,9 @@ class TerminalProgress : public Progress {
   bool m_drawn = false;
 };
 
+// What a whole line starts with on out: "\r" on a terminal, where it covers the "^C" that the
+// terminal echoed for a Ctrl-C while the program was writing other lines; nothing elsewhere.
+const char* LineStart(std::FILE* out);
+
 // The bars for a stream: redrawn in place on a terminal, a line per tenth elsewhere.
 std::unique_ptr<Progress> ProgressFor(std::FILE* out);

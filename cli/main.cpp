@@ -17,8 +17,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -79,22 +77,20 @@ int ProgramSeveral(const CliCommandLine& line) {
                        line.History);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
-    // The terminal has echoed Ctrl-C as "^C" where the cursor stood: the note covers it.
-    const char* start = ::isatty(STDERR_FILENO) == 1 ? "\r" : "";
     Write(stderr, QStringLiteral("%1kestrel-cli: %2: passed on to every run. %3\n")
-                      .arg(QLatin1String(start), name, FirmwareUploader::AbortNote()));
+                      .arg(QLatin1String(LineStart(stderr)), name, FirmwareUploader::AbortNote()));
     parallel.Abort();
   });
   const QList<RunResult> results = parallel.Run([&line](const RunResult& result) {
     if (line.Json)
       WriteJson(result.ToJson());
     else
-      Write(stdout, EndingLine(result) + '\n');
+      Write(stdout, QLatin1String(LineStart(stdout)) + EndingLine(result) + '\n');
   });
   if (line.Json)
     WriteJson(SummaryJson(started, line.File, results, clock.elapsed() / 1000.0));
   else
-    Write(stdout, SummaryTable(results));
+    Write(stdout, QLatin1String(LineStart(stdout)) + SummaryTable(results));
   return int(StatusOfAll(results));
 }
 

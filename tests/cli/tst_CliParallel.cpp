@@ -6,10 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <csignal>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -126,6 +131,49 @@ class CliParallelTest : public QObject {
     QFile log(bench.Folder() + "/traffic-COM5.log");
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains(kEnd));
+  }
+
+  // Ctrl-C typed on the terminal that a parallel run writes to: the terminal echoes "^C" where
+  // the cursor stands, and whatever line the run writes next covers it.
+  void ctrlCEchoIsCovered() {
+    CliBench bench;
+    for (const int port : {5, 6}) bench.AddPod(port, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kData, kEnd});
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const QByteArray slave = ::ptsname(master);
+    // The run in a session of its own with the terminal as its controlling one, as a shell
+    // starts it: the terminal's Ctrl-C goes to it.
+    bench.childSetup = [slave] {
+      ::setsid();
+      const int terminal = ::open(slave.constData(), O_RDWR);
+      ::ioctl(terminal, TIOCSCTTY, 0);
+      for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(terminal, fd);
+    };
+    QByteArray screen;
+    const auto readScreen = [&] {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, n);
+    };
+    QSocketNotifier output(master, QSocketNotifier::Read);
+    QObject::connect(&output, &QSocketNotifier::activated, readScreen);
+    bool typed = false;
+    const CliResult result = bench.Run({"program", "--port", "5,6", file}, [&](QProcess&) {
+      if (typed || !bench.Pod(5).Received().contains(kData) ||
+          !bench.Pod(6).Received().contains(kData))
+        return;
+      typed = ::write(master, "\x03", 1) == 1;
+    });
+    readScreen();
+    ::close(master);
+    QVERIFY(typed);
+    QCOMPARE(result.status, 1);
+    QVERIFY2(screen.contains("^C"), screen.constData());
+    for (qsizetype at = screen.indexOf("^C"); at >= 0; at = screen.indexOf("^C", at + 1))
+      QVERIFY2(screen.mid(at + 2, 1) == "\r", screen.mid(at, 40).constData());
+    QVERIFY(screen.contains("\rkestrel-cli: SIGINT: passed on to every run."));
+    QVERIFY(screen.contains("\n\rPort   Outcome"));
   }
 
   // Ctrl-C, SIGTERM or SIGHUP to the parent while every Pod is receiving records: the parent

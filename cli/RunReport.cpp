@@ -85,6 +85,7 @@ namespace {
 constexpr const char* kKindWords[] = {"Warning", "ProgramFound", "PodReported"};
 // Any kind without a name: its number is in the outcome's text.
 constexpr char kUndefinedKind[] = "Undefined";
+// What "Undefined" reads back as: every kind without a name has the same tag.
 constexpr quint8 kSomeUndefinedKind = 0xFF;
 
 QJsonValue OrNull(bool present, const QJsonValue& value) {

@@ -10,6 +10,8 @@
 // Usage: console_flood [seconds per stream, default 180]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
+#include "ActiveWindow.h"
+#include "CpuSeconds.h"
 #include "MainForm.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
@@ -25,7 +27,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,13 +54,6 @@ qint64 NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double ResidentMb() {
@@ -148,12 +142,7 @@ int RunPhase(const char* mode, int baud, int seconds, char* argv0) {
   int argc = 1;
   QApplication app(argc, &argv0);
   MainForm form;
-  form.show();
-  form.activateWindow();
-  QElapsedTimer wait;
-  wait.start();
-  while (!form.isActiveWindow() && wait.elapsed() < 5000) QApplication::processEvents();
-  form.findChild<QPushButton*>("BtnDetails")->click();
+  ShowActiveWithDetails(form);
   QApplication::processEvents();
   if (!form.DetailsVisible()) {
     std::fprintf(stderr, "the details are not shown\n");

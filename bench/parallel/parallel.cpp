@@ -4,6 +4,8 @@
 // time per run no higher than alone.
 // Usage: parallel [Pods, default 8] [data bytes, default 4096]
 
+#include "Image.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,22 +22,6 @@
 namespace {
 
 constexpr int kBaud = 9600;
-constexpr int kRecordBytes = 16;
-
-QByteArray Image(int dataBytes) {
-  QByteArray hex;
-  for (int address = 0; address < dataBytes; address += kRecordBytes) {
-    const int n = std::min(kRecordBytes, dataBytes - address);
-    QByteArray record;
-    record.append(char(n)).append(char(address >> 8)).append(char(address & 0xFF)).append('\0');
-    for (int i = 0; i < n; ++i) record.append(char((address + i) * 7));
-    quint8 sum = 0;
-    for (const char byte : record) sum += quint8(byte);
-    record.append(char(quint8(-sum)));
-    hex += ':' + record.toHex().toUpper() + "\r\n";
-  }
-  return hex + ":00000001FF\r\n";
-}
 
 // CPU seconds of the children that have ended so far.
 double ChildrenCpu() {

@@ -8,8 +8,11 @@
 // platform unless QT_QPA_PLATFORM says otherwise.
 // Usage: run_floor [data bytes, default 4096] [details: the run through the window alone]
 
+#include "ActiveWindow.h"
 #include "Console.h"
+#include "CpuSeconds.h"
 #include "FirmwareUploader.h"
+#include "Image.h"
 #include "MainForm.h"
 #include "NullLog.h"
 #include "OutcomeMessage.h"
@@ -27,14 +30,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kBaud = 9600;
-constexpr int kRecordBytes = 16;
 constexpr int kPort = 5;
 constexpr double kCharTime = 10.0 / kBaud;
 constexpr double kReadGap = 0.005;
@@ -49,30 +50,6 @@ class OutcomeView : public UploadView {
     outcome = message.Caption;
   }
 };
-
-QByteArray Image(int dataBytes, int* records) {
-  QByteArray hex;
-  *records = 0;
-  for (int address = 0; address < dataBytes; address += kRecordBytes) {
-    const int n = std::min(kRecordBytes, dataBytes - address);
-    QByteArray record;
-    record.append(char(n)).append(char(address >> 8)).append(char(address & 0xFF)).append('\0');
-    for (int i = 0; i < n; ++i) record.append(char((address + i) * 7));
-    quint8 sum = 0;
-    for (char byte : record) sum += quint8(byte);
-    record.append(char(quint8(-sum)));
-    hex += ':' + record.toHex().toUpper() + "\r\n";
-    ++*records;
-  }
-  return hex + ":00000001FF\r\n";
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 PodBehaviour PacedPod(const QByteArray& versionAnswer) {
   PodBehaviour behaviour;
@@ -240,12 +217,7 @@ void MeasureWindow(QApplication& app, const QString& file, int dataBytes, int re
   qputenv("KESTREL_COM_DIR", comDir.path().toLocal8Bit());
   PodSimulator pod(pty, PacedPod("2F"));
   MainForm form;
-  form.show();
-  form.activateWindow();
-  QElapsedTimer wait;
-  wait.start();
-  while (!form.isActiveWindow() && wait.elapsed() < 5000) QApplication::processEvents();
-  form.findChild<QPushButton*>("BtnDetails")->click();
+  ShowActiveWithDetails(form);
   form.findChild<QLineEdit*>("PortEdit")->setText(QString::number(kPort));
   form.findChild<QPushButton*>("ConnectButton")->click();
   if (!form.Com().IsOpen()) {
@@ -276,9 +248,9 @@ int main(int argc, char* argv[]) {
   const int dataBytes = argc > 1 ? std::atoi(argv[1]) : 4096;
   QTemporaryDir folder;
   const QString file = folder.filePath("image.hex");
-  int records = 0;
+  const int records = ImageRecords(dataBytes);
   QFile out(file);
-  if (!out.open(QIODevice::WriteOnly) || out.write(Image(dataBytes, &records)) < 0) return 1;
+  if (!out.open(QIODevice::WriteOnly) || out.write(Image(dataBytes)) < 0) return 1;
   out.close();
   if (qstrcmp(argc > 2 ? argv[2] : "", "details") != 0) {
     Measure("byte mode", "2F", file, dataBytes, records);

@@ -3,6 +3,7 @@
 // would spin). Goal: at most 0.01 CPU seconds per wall second (a spinning wait costs 1.0).
 
 #include "Console.h"
+#include "CpuSeconds.h"
 #include "NullLog.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
@@ -15,7 +16,6 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <sys/resource.h>
 #include <cstdio>
 #include <functional>
 
@@ -28,13 +28,6 @@ class NullView : public UploadView {
   void SetBurnBar(int) override {}
   void ShowOutcomeBox(Outcome, const OutcomeMessage&) override {}
 };
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "Console.h"
+#include "DetailsLogs.h"
 #include "LogFrame.h"
-#include "MemoLog.h"
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
@@ -98,52 +98,46 @@ class LogFrameTest : public QObject {
   // A frame repaints the lines that changed and those below them; past the limit every row
   // moves up with the cut and the whole text area repaints.
   void framesRepaintChangedLines() {
-    WindowFixture window;
-    window.click("BtnDetails");
-    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
-    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
-    LogFrame frame;
-    MemoLog sent(*sentMemo, frame);
-    MemoLog received(*receivedMemo, frame);
+    DetailsLogs logs;
     SerialLink com;
     constexpr int kLimit = 100;
-    Console console(com, sent, received, kLimit);
+    Console console(com, logs.sent, logs.received, kLimit);
     for (int line = 0; line < kLimit / 2; ++line) {
       console.EchoSent(":10000000");
       console.EchoReturn();
     }
     QTest::qWait(3 * LogFrame::kFrameMs);
-    const QRect area = sentMemo->viewport()->rect();
+    const QRect area = logs.sentMemo->viewport()->rect();
     const QRect topRow(0, 0, area.width(), 1);
 
     {
-      PaintCounter sentPaints(sentMemo->viewport());
-      PaintCounter receivedPaints(receivedMemo->viewport());
+      PaintCounter sentPaints(logs.sentMemo->viewport());
+      PaintCounter receivedPaints(logs.receivedMemo->viewport());
       console.EchoSent("3C");
       QTRY_VERIFY(sentPaints.paints > 0);
       QTest::qWait(2 * LogFrame::kFrameMs);
-      QVERIFY(Covers(sentPaints.painted, LastLine(sentMemo)));
+      QVERIFY(Covers(sentPaints.painted, LastLine(logs.sentMemo)));
       QVERIFY(!sentPaints.painted.intersects(topRow));
       QCOMPARE(receivedPaints.paints, 0);
     }
     {
-      PaintCounter sentPaints(sentMemo->viewport());
-      PaintCounter receivedPaints(receivedMemo->viewport());
+      PaintCounter sentPaints(logs.sentMemo->viewport());
+      PaintCounter receivedPaints(logs.receivedMemo->viewport());
       console.EchoReturn();
       console.EchoSent("3C");
       QTRY_VERIFY(sentPaints.paints > 0 && receivedPaints.paints > 0);
       QTest::qWait(2 * LogFrame::kFrameMs);
-      QVERIFY(AtEnd(sentMemo) && AtEnd(receivedMemo));
-      QVERIFY(Covers(sentPaints.painted, LastLine(sentMemo)));
-      QVERIFY(Covers(receivedPaints.painted, LastLine(receivedMemo)));
+      QVERIFY(AtEnd(logs.sentMemo) && AtEnd(logs.receivedMemo));
+      QVERIFY(Covers(sentPaints.painted, LastLine(logs.sentMemo)));
+      QVERIFY(Covers(receivedPaints.painted, LastLine(logs.receivedMemo)));
     }
-    while (sent.LineCount() < kLimit) console.EchoReturn();
+    while (logs.sent.LineCount() < kLimit) console.EchoReturn();
     QTest::qWait(3 * LogFrame::kFrameMs);
     {
-      PaintCounter sentPaints(sentMemo->viewport());
-      PaintCounter receivedPaints(receivedMemo->viewport());
+      PaintCounter sentPaints(logs.sentMemo->viewport());
+      PaintCounter receivedPaints(logs.receivedMemo->viewport());
       console.EchoReturn();
-      QCOMPARE(sent.LineCount(), kLimit);
+      QCOMPARE(logs.sent.LineCount(), kLimit);
       QTRY_VERIFY(Covers(sentPaints.painted, area) && Covers(receivedPaints.painted, area));
     }
   }
@@ -151,15 +145,9 @@ class LogFrameTest : public QObject {
   // The text boxes themselves lose the oldest rows together, control pictures and all, through
   // a run's echo and a reply over the cut.
   void limitTrimsBothTextBoxes() {
-    WindowFixture window;
-    window.click("BtnDetails");
-    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
-    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
-    LogFrame frame;
-    MemoLog sent(*sentMemo, frame);
-    MemoLog received(*receivedMemo, frame);
+    DetailsLogs logs;
     SerialLink com;
-    Console console(com, sent, received, 3);
+    Console console(com, logs.sent, logs.received, 3);
     // The engine's CR awaits a reply, as in a run.
     const auto echoReturn = [&console] {
       console.EchoReturn();
@@ -172,14 +160,14 @@ class LogFrameTest : public QObject {
     echoReturn();
     console.ReceivedLine("\x01\x7f");
     console.ReceivedLine("X");
-    QCOMPARE(window.sentLog(), (QList<QByteArray>{"0A", "", "..."}));
-    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\n2F", "\x01\x7f", "X"}));
+    QCOMPARE(logs.window.sentLog(), (QList<QByteArray>{"0A", "", "..."}));
+    QCOMPARE(logs.window.receivedLog(), (QList<QByteArray>{"\n2F", "\x01\x7f", "X"}));
     console.SendCommand("H");
-    QCOMPARE(window.sentLog(), (QList<QByteArray>{"", "...", "H"}));
-    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "..."}));
+    QCOMPARE(logs.window.sentLog(), (QList<QByteArray>{"", "...", "H"}));
+    QCOMPARE(logs.window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "..."}));
     console.ReceivedLine("Hello");
-    QCOMPARE(window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "Hello"}));
-    QTRY_VERIFY(AtEnd(sentMemo) && AtEnd(receivedMemo));
+    QCOMPARE(logs.window.receivedLog(), (QList<QByteArray>{"\x01\x7f", "X", "Hello"}));
+    QTRY_VERIFY(AtEnd(logs.sentMemo) && AtEnd(logs.receivedMemo));
   }
 };
 

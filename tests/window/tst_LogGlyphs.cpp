@@ -1,4 +1,4 @@
-#include "LogFrame.h"
+#include "DetailsLogs.h"
 #include "MemoLog.h"
 #include "WindowFixture.h"
 
@@ -57,16 +57,10 @@ class LogGlyphsTest : public QObject {
 
   // A line full of controls in one log stands level with a plain line in the other.
   void linesStayLevel() {
-    WindowFixture window;
-    window.click("BtnDetails");
-    auto* sent = window.get<QPlainTextEdit>("SentMemo");
-    auto* received = window.get<QPlainTextEdit>("ReceivedMemo");
-    LogFrame frame;
-    MemoLog sentLog(*sent, frame);
-    MemoLog receivedLog(*received, frame);
+    DetailsLogs logs;
     for (int line = 0; line < 4; ++line) {
-      sentLog.AppendLine(line % 2 ? ControlBytes() : QByteArray("H"));
-      receivedLog.AppendLine("...");
+      logs.sent.AppendLine(line % 2 ? ControlBytes() : QByteArray("H"));
+      logs.received.AppendLine("...");
     }
     QTest::qWait(50);
     const auto tops = [](QPlainTextEdit* memo) {
@@ -75,8 +69,8 @@ class LogGlyphsTest : public QObject {
         list << qRound(memo->document()->documentLayout()->blockBoundingRect(block).height());
       return list;
     };
-    QCOMPARE(tops(sent), tops(received));
-    QCOMPARE(window.sentLog().at(2), ControlBytes());
+    QCOMPARE(tops(logs.sentMemo), tops(logs.receivedMemo));
+    QCOMPARE(logs.window.sentLog().at(2), ControlBytes());
   }
 };
 

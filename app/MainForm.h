@@ -17,6 +17,7 @@ class MemoLog;
 class QKeyEvent;
 class QLabel;
 class QMessageBox;
+class QPushButton;
 class SerialLink;
 
 namespace Ui {
@@ -70,6 +71,8 @@ class MainForm : public QWidget, public UploadView {
   bool ApplyBaud(qint32 rate, const QString& rateInForce);
 
   void SendButtonClick();
+  // Enter (press or release) on a button presses it as Space does.
+  void EnterOnButton(QPushButton& button, const QKeyEvent& key);
   // Whether the key was taken (Enter); every other key goes on to the edit box.
   bool SendEditKeyPress(const QKeyEvent& key);
   void GreetButtonClick();

@@ -1,9 +1,11 @@
-// kestrel-podsim: a simulated Pod on a pseudo-terminal, for rehearsing a run without hardware.
+// kestrel-podsim: a simulated Pod on a pseudo-terminal, or on a terminal that exists already,
+// for rehearsing a run without hardware.
 
 #include "ByteNames.h"
 #include "PodCommandLine.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
+#include "RawTerminal.h"
 #include "StopSignal.h"
 #include "Transcript.h"
 
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -58,7 +61,13 @@ int main(int argc, char* argv[]) {
       QStringLiteral("path"));
   const QCommandLineOption quietOption(QStringLiteral("quiet"),
                                        QStringLiteral("Do not print the traffic."));
-  parser.addOptions({portOption, dirOption, quietOption});
+  const QCommandLineOption ttyOption(
+      QStringLiteral("tty"),
+      QStringLiteral("Speak on this terminal, which exists already (the host side of an "
+                     "emulated serial adapter, a serial port), instead of a new pseudo-terminal "
+                     "linked as COM<n>."),
+      QStringLiteral("path"));
+  parser.addOptions({portOption, dirOption, quietOption, ttyOption});
   PodCommandLine::AddOptions(parser);
   parser.process(app);
 
@@ -74,6 +83,12 @@ int main(int argc, char* argv[]) {
     PrintError(QStringLiteral("--port: expected a number from 1 to 255"));
     return 2;
   }
+  if (parser.isSet(ttyOption) && (parser.isSet(portOption) || parser.isSet(dirOption))) {
+    PrintError(
+        QStringLiteral("--tty: --port and --dir name a pseudo-terminal's link; give one "
+                       "or the other"));
+    return 2;
+  }
   if (!parser.positionalArguments().isEmpty()) {
     PrintError(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
     return 2;
@@ -84,17 +99,34 @@ int main(int argc, char* argv[]) {
   QObject::connect(&stop, &StopSignal::Requested, &app, &QCoreApplication::quit);
   StopSignal::IgnoreBrokenPipe();
 
-  PseudoTerminal pty(port, parser.value(dirOption));
-  if (!pty.IsValid() || !pty.ErrorText().isEmpty()) {
-    PrintError(pty.ErrorText());
-    return 1;
+  std::unique_ptr<PseudoTerminal> pty;
+  std::unique_ptr<RawTerminal> tty;
+  int fd = -1;
+  if (parser.isSet(ttyOption)) {
+    tty = std::make_unique<RawTerminal>(parser.value(ttyOption));
+    if (!tty->IsValid()) {
+      PrintError(tty->ErrorText());
+      return 1;
+    }
+    fd = tty->Fd();
+  } else {
+    pty = std::make_unique<PseudoTerminal>(port, parser.value(dirOption));
+    if (!pty->IsValid() || !pty->ErrorText().isEmpty()) {
+      PrintError(pty->ErrorText());
+      return 1;
+    }
+    fd = pty->MasterFd();
   }
-  PodSimulator pod(pty, behaviour);
+  PodSimulator pod(fd, behaviour);
 
-  Print(QStringLiteral("export KESTREL_COM_DIR=") + ShellWord(pty.ComDir()));
-  Print(QStringLiteral("# COM%1 -> %2; connect Kestrel to port %1. Stop with Ctrl+C.")
-            .arg(port)
-            .arg(pty.SlavePath()));
+  if (pty) {
+    Print(QStringLiteral("export KESTREL_COM_DIR=") + ShellWord(pty->ComDir()));
+    Print(QStringLiteral("# COM%1 -> %2; connect Kestrel to port %1. Stop with Ctrl+C.")
+              .arg(port)
+              .arg(pty->SlavePath()));
+  } else {
+    Print(QStringLiteral("# On %1. Stop with Ctrl+C.").arg(parser.value(ttyOption)));
+  }
 
   const bool quiet = parser.isSet(quietOption);
   QElapsedTimer clock;
@@ -115,7 +147,10 @@ int main(int argc, char* argv[]) {
                      [&](const QString& action) { Print("# chaos: " + action); });
   QObject::connect(&pod, &PodSimulator::Vanished, [&] {
     Print(QStringLiteral("# chaos: the Pod vanished from the line"));
-    pty.HangUp();
+    if (pty)
+      pty->HangUp();
+    else
+      tty->Close();
     QCoreApplication::quit();
   });
   int status = 0;

@@ -38,6 +38,7 @@ void UploadEngine::SendChunk(QByteArrayView text) {
   if (m_run.ShowDetails) m_console.EchoSent(bytes);
   AddSent(static_cast<int>(bytes.size()));
   m_run.BytesSent += bytes.size();
+  m_lastSent = bytes;
   m_com.Send(bytes);
 }
 
@@ -46,6 +47,7 @@ void UploadEngine::SendHexByte(quint8 value) {
   if (m_run.ShowDetails) m_console.EchoSent(digits);
   AddSent(2);
   m_run.BytesSent += digits.size();
+  m_lastSent = digits;
   m_com.Send(digits);
 }
 
@@ -54,7 +56,8 @@ void UploadEngine::SendReturn() {
   m_run.SentChars += 1;
   m_console.AwaitingReply = true;
   m_run.BytesSent += PodInterface::LineEnd.size();
-  m_com.Send(PodInterface::LineEnd.toByteArray());
+  m_lastSent = PodInterface::LineEnd.toByteArray();
+  m_com.Send(m_lastSent);
 }
 
 template <typename Condition>
@@ -71,8 +74,14 @@ void UploadEngine::Wait(quint32 limit, Condition done) {
       throw AbortHeeded();
     }
     if (done()) break;
-    // Nothing more can come on a line that has died: the wait is over now, not at its limit.
-    if (LineLost()) break;
+    // Nothing more can come on a line that has died: the run ends now, not at the wait's limit,
+    // and what the Pod did not say (a silence, a short reply) says nothing of the Pod.
+    if (LineLost()) {
+      m_wake.stop();
+      throw LineLostError(QStringLiteral("The line to the Pod was lost after Kestrel sent %1: %2")
+                              .arg(VisibleBytes(m_lastSent), m_com.StopReason())
+                              .toStdString());
+    }
     if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;
   }
   m_wake.stop();
@@ -109,11 +118,6 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
 
 bool UploadEngine::CheckQuiet(const QString& after) {
   WaitForReply(PodInterface::SilenceLimit);
-  // A dead line is silent too, but that silence says nothing of the Pod: no record may follow.
-  if (m_run.Reply.isEmpty() && LineLost())
-    throw LineLostError(QStringLiteral("The line to the Pod was lost after %1: %2")
-                            .arg(after, m_com.StopReason())
-                            .toStdString());
   if (m_run.Reply.isEmpty()) return true;
   Pause(PodInterface::ErrorReportRest);
   TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")

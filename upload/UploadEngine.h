@@ -25,6 +25,8 @@ class UploadEngine {
   void SendHexByte(quint8 value);
   void SendReturn();
 
+  // Every wait ends the run by throwing LineLostError when the line dies before its condition
+  // holds.
   // A reply that breaks the silence or answers a byte is judged as the Pod's error report; one
   // that holds no error code throws UploadError saying what was sent (after, byte) and heard.
   bool CheckQuiet(const QString& after);
@@ -51,5 +53,6 @@ class UploadEngine {
   Console& m_console;
   UploadView& m_view;
   QTimer m_wake;
+  QByteArray m_lastSent;  // for a lost line's text: what the Pod was answering
   const bool* m_abortRequested = nullptr;
 };

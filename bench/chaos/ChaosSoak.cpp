@@ -102,9 +102,9 @@ void ChaosSoak::Run(quint32 seed) {
     m_tally.longestSeed = seed;
   }
 
-  // A Pod that vanished leaves the window's report of the lost line after the run's own ending,
-  // or alone when the run ended at a silence check on the dead line. Every other run shows one
-  // box: its outcome's, or the error's.
+  // A Pod that vanished while the run waited for it leaves the window's report of the lost line
+  // alone; one that vanished once the run had its ending leaves it after the run's own box.
+  // Every other run shows one box: its outcome's, or the error's.
   const UploadResult& run = m_window->form().LastRun();
   QStringList boxes = m_closer->boxes;
   const bool lost = !boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Connection Lost|"));

@@ -102,37 +102,26 @@ class LostLineTest : public QObject {
     CheckReconnects();
   }
 
-  // The run ends with its outcome (its waits time out on the faster clock), then the window
-  // is restored and shows the lost line.
+  // The run ends at the loss without an outcome: what a dead line did not say blames nothing on
+  // the Pod. The window is restored and shows the lost line.
   void lostDuringARun_data() {
     QTest::addColumn<QByteArray>("hangUpAfter");  // what the Pod has received last, or
     QTest::addColumn<int>("burnBar");             // where the burn bar stands
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("silentAt");  // the phase where the Pod keeps quiet, so that the
                                             // hang-up does not race its answer
-    QTest::newRow("during the handshake")
-        << QByteArray("|") << 0
-        << "Fail To Program|Error - Could not get program-mode response from pod."
-        << "handshake";
-    QTest::newRow("during the version query")
-        << QByteArray("V") << 0 << "Error|Error - Pod did not return version number."
-        << "version";
-    // A dead line's silence after a header or a record says nothing of the Pod: no outcome, only
-    // the lost line.
+    QTest::newRow("during the handshake") << QByteArray("|") << 0 << QString() << "handshake";
+    QTest::newRow("during the version query") << QByteArray("V") << 0 << QString() << "version";
     QTest::newRow("during a header's silence check")
         << QByteArray(":02010000") << 0 << QString() << QString();
     QTest::newRow("during a data byte's echo")
-        << QByteArray(":0201000012") << 0 << "Error|Error - Received information not interprable."
-        << QString();
+        << QByteArray(":0201000012") << 0 << QString() << QString();
     QTest::newRow("during a record's CR") << QByteArray("B7\r") << 0 << QString() << QString();
     QTest::newRow("during the end record's checksum wait")
-        << QByteArray(":00000001FF") << 0 << "Error|Error - Did not receive final checksum."
-        << "checksum";
+        << QByteArray(":00000001FF") << 0 << QString() << "checksum";
     QTest::newRow("during the burn start")
-        << QByteArray("/0000\r") << 0 << "Burning Failed|Error - Burning failed to begin."
-        << "burn start";
-    QTest::newRow("between dots") << QByteArray() << 2
-                                  << "Burning Stopped|Error - Burning was stopped." << QString();
+        << QByteArray("/0000\r") << 0 << QString() << "burn start";
+    QTest::newRow("between dots") << QByteArray() << 2 << QString() << QString();
   }
   void lostDuringARun() {
     QFETCH(QByteArray, hangUpAfter);

@@ -37,10 +37,10 @@ class WindowAtRestTest : public QObject {
     auto* details = window.get<QPushButton>("BtnDetails");
     details->setFocus();
     QTest::keyClick(details, Qt::Key(key));
-    QCOMPARE(details->text(), QString("Hide Details <<"));
+    QTRY_COMPARE(details->text(), QString("Hide Details <<"));
     QVERIFY(window.get<QWidget>("DetailsPanel")->isVisible());
     QTest::keyClick(details, Qt::Key(key));
-    QCOMPARE(details->text(), QString("Show Details >>"));
+    QTRY_COMPARE(details->text(), QString("Show Details >>"));
   }
 
   void startsAtRest() {

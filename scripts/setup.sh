@@ -5,11 +5,16 @@
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf help2man desktop-file-utils clang libclang-rt-dev dpkg-dev file lintian appstream man-db"
+# The adapter test's guest: QEMU, a kernel, busybox, and udev at the installed systemd's version,
+# so that apt does not upgrade systemd to install it.
+packages="$packages qemu-system-x86 linux-image-amd64 busybox-static udev"
+systemd_version="$(dpkg-query -W -f='${Version}' systemd 2>/dev/null || true)"
 missing=""
 for package in $packages; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
     missing="$missing $package"
 done
+if [ -n "$systemd_version" ]; then missing="$(echo "$missing" | sed "s/ udev\b/ udev=$systemd_version/")"; fi
 if [ -n "$missing" ]; then
   if [ "$(id -u)" -eq 0 ]; then
     apt-get update

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kGuestMemoryMb = 1024;
@@ -163,8 +165,9 @@ bool GuestMachine::Boot() {
     return false;
   }
   QByteArray messages;
-  QObject::connect(&m_qemu, &QProcess::readyReadStandardError,
-                   [this, &messages] { messages += m_qemu.readAllStandardError(); });
+  const auto gather =
+      QObject::connect(&m_qemu, &QProcess::readyReadStandardError,
+                       [this, &messages] { messages += m_qemu.readAllStandardError(); });
   static const QRegularExpression ptyLine(
       QStringLiteral("char device redirected to (\\S+) \\(label pod\\)"));
   const bool ready = WaitUntil(
@@ -172,7 +175,7 @@ bool GuestMachine::Boot() {
       [&] { return m_qemu.state() == QProcess::NotRunning || m_console.contains("@@ ready\n"); },
       &m_qemu);
   messages += m_qemu.readAllStandardError();
-  QObject::disconnect(&m_qemu, &QProcess::readyReadStandardError, nullptr, nullptr);
+  QObject::disconnect(gather);
   const auto found = ptyLine.match(QString::fromLocal8Bit(messages + m_console));
   if (found.hasMatch()) m_hostPty = found.captured(1);
   if (m_qemu.state() == QProcess::NotRunning) {

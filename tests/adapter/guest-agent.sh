@@ -5,7 +5,6 @@
 # and answers "@@ ID STATUS". The commands write what they have to say into the test's folder.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin
 mount -t tmpfs tmpfs /run
-mount -t tmpfs tmpfs /tmp
 mkdir -p /dev/pts
 mount -t devpts devpts /dev/pts
 stty -echo 2>/dev/null
@@ -20,4 +19,4 @@ while read -r id command; do
   sh -c "$command" </dev/null >"$1/console.$id" 2>&1
   echo "@@ $id $?"
 done
-poweroff -f
+echo o >/proc/sysrq-trigger

@@ -1,6 +1,8 @@
 // The program kestrel-podsim: its options, and a real run until SIGTERM.
 
+#include "MasterReader.h"
 #include "PodCommandLine.h"
+#include "PseudoTerminal.h"
 #include "SerialLink.h"
 
 #include <QCommandLineParser>
@@ -150,6 +152,43 @@ class PodsimProgramTest : public QObject {
              traffic.constData());
     QVERIFY(!QFileInfo::exists(link));
     QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(dir)));
+  }
+
+  // --tty: the Pod speaks on a terminal that another program made (QEMU's host side of an
+  // emulated adapter): no pseudo-terminal and no link of its own.
+  void speaksOnAnExistingTerminal() {
+    PseudoTerminal line(7);
+    QVERIFY(line.IsValid());
+    QProcess program;
+    program.start(QStringLiteral(KESTREL_PODSIM_PATH),
+                  {"--tty", line.SlavePath(), "--greeting", "SIM"});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(program.canReadLine(), 5000);
+    QCOMPARE(program.readLine(),
+             "# On " + line.SlavePath().toLocal8Bit() + ". Stop with Ctrl+C.\n");
+    QCOMPARE(::write(line.MasterFd(), "H\r", 2), 2);
+    QByteArray answer;
+    QTRY_COMPARE_WITH_TIMEOUT(answer += ReadFromMaster(line), QByteArray("SIM\r"), 5000);
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+  }
+
+  void ttyRefusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::newRow("with --port") << QStringList{"--tty", "/dev/null", "--port", "3"} << 2;
+    QTest::newRow("no such file") << QStringList{"--tty", "/nonexistent/tty"} << 1;
+    QTest::newRow("not a terminal") << QStringList{"--tty", "/dev/null"} << 1;
+  }
+  void ttyRefusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QProcess program;
+    program.start(QStringLiteral(KESTREL_PODSIM_PATH), arguments);
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), status);
+    QVERIFY(program.readAllStandardError().startsWith("kestrel-podsim: "));
   }
 };
 

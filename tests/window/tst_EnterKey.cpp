@@ -28,6 +28,8 @@ class EnterKeyTest : public QObject {
 
   void StartPod(const PodBehaviour& behaviour) {
     pod.reset();
+    // The old line goes first: it takes its link with it.
+    pty.reset();
     pty = std::make_unique<PseudoTerminal>(5, folder.path());
     QVERIFY(pty->IsValid());
     pod = std::make_unique<PodSimulator>(*pty, behaviour);
@@ -49,11 +51,14 @@ class EnterKeyTest : public QObject {
   // three boxes, Escape closes them, so that a fault cannot run forever.
   void CloseBoxesWithReturn() {
     connect(&boxWatch, &QTimer::timeout, this, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || !box->isVisible() || !box->windowHandle()) return;
-      boxes << box->windowTitle();
-      const Qt::Key key = boxes.size() > 3 ? Qt::Key_Escape : Qt::Key_Return;
-      QTest::keyClick(box->windowHandle(), key);
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box || !box->isVisible() || !box->windowHandle()) continue;
+        boxes << box->windowTitle();
+        const Qt::Key key = boxes.size() > 3 ? Qt::Key_Escape : Qt::Key_Return;
+        QTest::keyClick(box->windowHandle(), key);
+        return;
+      }
     });
     boxWatch.start(5);
   }
@@ -68,10 +73,14 @@ class EnterKeyTest : public QObject {
   // The run has ended with a box, the box is closed, and a few more event-loop turns have let
   // any queued press come out.
   void Settle() {
-    QTRY_VERIFY(!boxes.isEmpty() && window->get<QPushButton>("DoProgramBtn")->isEnabled() &&
-                !QApplication::activeModalWidget());
+    const auto idle = [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(widget) && widget->isVisible()) return false;
+      return window->get<QPushButton>("DoProgramBtn")->isEnabled();
+    };
+    QTRY_VERIFY(!boxes.isEmpty() && idle());
     QTest::qWait(300);
-    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QTRY_VERIFY(idle());
   }
 
  private slots:

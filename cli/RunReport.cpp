@@ -24,8 +24,8 @@ const ExitStatusMeaning kExitStatusMeanings[9] = {
      "Error\", \"Abort\", ...)"},
     {ExitStatus::PodError, "an error reported by the Pod (\"Pod Reported Error\")"},
     {ExitStatus::NoOutcome,
-     "the run ended by an error without an outcome (unreadable file, a "
-     "refused record line, no end record, a field that does not convert)"},
+     "the run ended by an error without an outcome (the line to the Pod lost, an "
+     "unreadable file, a refused record line, no end record, a field that does not convert)"},
     {ExitStatus::PortNotOpened, "the port cannot be opened (\"Can't Connect\")"},
     {ExitStatus::LogNotWritten,
      "the --log or --history file could not be opened (nothing was sent) or written whole; the "

@@ -17,7 +17,7 @@ enum class ExitStatus : int {
   Warning = 3,        // the Pod burned, with a warning (Extra Commands)
   ProgramError = 4,   // an error found by the program (Address Error, Abort, ...)
   PodError = 5,       // an error reported by the Pod
-  NoOutcome = 6,      // ended by an error without an outcome (unreadable file, bad field)
+  NoOutcome = 6,      // ended by an error without an outcome (line lost, unreadable file, ...)
   PortNotOpened = 7,
   LogNotWritten = 8,  // the --log or --history file could not be opened (nothing sent) or written
 };

@@ -69,11 +69,12 @@ class CliLostLineTest : public QObject {
 
     QVERIFY(gone);
     QCOMPARE(result.status, 6);
-    const QString out = QString::fromLocal8Bit(result.out);
-    const QString lost = "Kestrel\nThe line to the Pod was lost after Kestrel sent " + sentLast +
+    // The box's caption and text end what it says on standard error.
+    const QString told = QString::fromLocal8Bit(result.err);
+    QVERIFY2(told.contains("kestrel-cli: the line was lost: "), qPrintable(told));
+    const QString lost = "\nKestrel\nThe line to the Pod was lost after Kestrel sent " + sentLast +
                          ": " + bench.Folder() + "/COM5 (";
-    QVERIFY2(out.startsWith(lost), qPrintable(out));
-    QVERIFY2(result.err.contains("kestrel-cli: the line was lost: "), result.err.constData());
+    QVERIFY2(told.contains(lost), qPrintable(told));
   }
 };
 

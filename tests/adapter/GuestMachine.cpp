@@ -12,6 +12,9 @@
 
 #include <algorithm>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 namespace {
 
 constexpr int kGuestMemoryMb = 1024;
@@ -158,6 +161,8 @@ bool GuestMachine::Boot() {
       QStringLiteral("-D"),
       m_private.filePath(QStringLiteral("trace.log")),
   };
+  // The guest ends with the test, however the test ends (a ctest timeout kills it).
+  m_qemu.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   m_qemu.start(QStringLiteral("qemu-system-x86_64"), arguments);
   if (!m_qemu.waitForStarted(30000)) {
     m_error = QStringLiteral("qemu-system-x86_64 did not start: ") + m_qemu.errorString();
@@ -172,7 +177,7 @@ bool GuestMachine::Boot() {
       QStringLiteral("char device redirected to (\\S+) \\(label pod\\)"));
   const bool ready = WaitUntil(
       kBootLimitMs,
-      [&] { return m_qemu.state() == QProcess::NotRunning || m_console.contains("@@ ready\n"); },
+      [&] { return m_qemu.state() == QProcess::NotRunning || m_console.contains("@@ ready"); },
       &m_qemu);
   messages += m_qemu.readAllStandardError();
   QObject::disconnect(gather);

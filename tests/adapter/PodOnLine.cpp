@@ -2,8 +2,12 @@
 
 #include <QTest>
 
+#include <sys/prctl.h>
+#include <csignal>
+
 PodOnLine::PodOnLine(const QString& tty, const QStringList& behaviour) {
   QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] { Read(); });
+  m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
   m_process.start(QStringLiteral(KESTREL_PODSIM_PATH),
                   QStringList{QStringLiteral("--tty"), tty} + behaviour);
 }

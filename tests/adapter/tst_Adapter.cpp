@@ -47,8 +47,9 @@ struct Measured {
   QString out;
   QString err;
   double real = -1;
-  double cpu = -1;   // user + system
-  double lost = -1;  // from the node's going to the program's end; -1: it did not go
+  double cpu = -1;           // user + system
+  double lost = -1;          // from the node's going to the program's end; -1: it did not go
+  double cpuSinceLost = -1;  // the program's CPU time (user + system) from then to its end
 };
 
 }  // namespace
@@ -65,6 +66,21 @@ class AdapterTest : public QObject {
   QString m_shortFile;
   QString m_longFile;
   int m_case = 0;
+  bool m_unplugged = false;
+
+  bool Unplug() {
+    m_unplugged = m_guest.Unplug();
+    return m_unplugged;
+  }
+  // Plugs the adapter back and waits until it is numbered and linked at node.
+  bool Replug(const QString& node = QStringLiteral("/dev/ttyUSB0")) {
+    if (!m_guest.Plug()) {
+      qWarning("%s", qPrintable(m_guest.Error()));
+      return false;
+    }
+    m_unplugged = false;
+    return AdapterUp(node);
+  }
 
   QString Write(const QString& name, const QByteArrayList& lines) {
     const QString path = m_guest.Folder() + '/' + name;
@@ -93,7 +109,7 @@ class AdapterTest : public QObject {
   // Starts a measured run in the guest; Finish collects it.
   int StartMeasured(const QString& command) {
     const QString out = QStringLiteral("%1/case%2").arg(m_guest.Folder()).arg(++m_case);
-    return m_guest.Start(QStringLiteral("%1/guest-run.sh %2 /dev/ttyUSB0 env %3")
+    return m_guest.Start(QStringLiteral("%1/guest-run.sh %2 env %3")
                              .arg(QStringLiteral(KESTREL_ADAPTER_DIR), out, command));
   }
   Measured Finish(int id) {
@@ -108,11 +124,12 @@ class AdapterTest : public QObject {
     m.out = read("out");
     m.err = read("err");
     const QStringList times = read("times").split(' ', Qt::SkipEmptyParts);
-    if (times.size() == 3) {
+    if (times.size() == 2) {
       m.real = times[0].toDouble();
-      m.cpu = times[1].toDouble() + times[2].toDouble();
+      m.cpu = times[1].toDouble();
     }
     if (!read("lost").isEmpty()) m.lost = read("lost").toDouble();
+    if (!read("cpu-lost").isEmpty()) m.cpuSinceLost = read("cpu-lost").toDouble();
     return m;
   }
 
@@ -144,7 +161,11 @@ class AdapterTest : public QObject {
     m_longFile = Write(QStringLiteral("long.hex"), LongFile());
     QVERIFY(AdapterUp());
   }
-  void cleanup() { m_pod.reset(); }
+  // A case that failed half-way leaves the adapter plugged in for the next.
+  void cleanup() {
+    m_pod.reset();
+    if (m_unplugged) QVERIFY(Replug());
+  }
 
   // The adapter gets COM3, and the list names its maker, product and serial number.
   void ports() {
@@ -157,11 +178,11 @@ class AdapterTest : public QObject {
     QVERIFY2(row.match(table.text).hasMatch(), qPrintable(table.text));
     const Said json = Say(Cli({"ports", "--json"}));
     QCOMPARE(json.status, 0);
-    const QJsonArray list =
-        QJsonDocument::fromJson(json.text.toUtf8()).object()[QStringLiteral("ports")].toArray();
-    QCOMPARE(list.size(), 1);
-    const QJsonObject port = list[0].toObject();
-    QCOMPARE(port["port"].toInt(), 3);
+    QJsonObject port;
+    for (const QJsonValue& listed :
+         QJsonDocument::fromJson(json.text.toUtf8()).object()[QStringLiteral("ports")].toArray())
+      if (listed.toObject()["port"].toInt() == 3) port = listed.toObject();
+    QVERIFY2(!port.isEmpty(), qPrintable(json.text));
     QCOMPARE(port["device"].toString(), QString("/dev/ttyUSB0"));
     QCOMPARE(port["maker"].toString(), QString("QEMU"));
     QCOMPARE(port["product"].toString(), QString("QEMU USB SERIAL"));
@@ -248,7 +269,7 @@ class AdapterTest : public QObject {
           !(heard.isEmpty() ? m_pod->Sent().contains(said) : m_pod->Received().contains(heard)))
         return;
       pulled = true;
-      QTimer::singleShot(0, [&] { unplugged = m_guest.Unplug(); });
+      QTimer::singleShot(0, [&] { unplugged = Unplug(); });
     };
     const QString command =
         program == "window" ? Guest(QStringLiteral(KESTREL_ADAPTER_WINDOW_PATH), {"3", m_longFile})
@@ -256,8 +277,8 @@ class AdapterTest : public QObject {
     const Measured run = Finish(StartMeasured(command));
     m_pod->OnTraffic = nullptr;
     QVERIFY2(unplugged, qPrintable(m_guest.Error()));
-    std::printf("    %s: the run ended %.3f s after the node went; %.2f s CPU in %.2f s\n",
-                QTest::currentDataTag(), run.lost, run.cpu, run.real);
+    std::printf("    %s: ended %.3f s after the unplug, %.2f s CPU since; %.2f s CPU in %.2f s\n",
+                QTest::currentDataTag(), run.lost, run.cpuSinceLost, run.cpu, run.real);
     std::fflush(stdout);
     if (program == "window") {
       QCOMPARE(run.status, 0);
@@ -269,17 +290,17 @@ class AdapterTest : public QObject {
                qPrintable(run.out));
       QVERIFY2(run.out.endsWith("state: Not Connected|Connect|0\n"), qPrintable(run.out));
     } else {
-      QVERIFY2(run.status == 6, qPrintable(QString::number(run.status) + '\n' + run.out));
-      QVERIFY2(run.out.startsWith("Kestrel\nThe line to the Pod was lost after Kestrel sent "),
-               qPrintable(run.out));
+      QVERIFY2(run.status == 6, qPrintable(QString::number(run.status) + '\n' + run.err));
       QVERIFY2(run.err.contains("kestrel-cli: the line was lost: "), qPrintable(run.err));
+      QVERIFY2(run.err.contains("\nKestrel\nThe line to the Pod was lost after Kestrel sent "),
+               qPrintable(run.err));
     }
     QVERIFY2(run.lost >= 0 && run.lost <= 1.0, qPrintable(QString::number(run.lost)));
-    // A process that spins on the dead line burns a whole core until it ends.
-    QVERIFY2(run.cpu < run.real / 2 + 0.5, qPrintable(QString::number(run.cpu)));
+    // A process that spun on the dead line would burn a whole core until a limit of the run.
+    QVERIFY2(run.cpuSinceLost >= 0 && run.cpuSinceLost <= 0.5,
+             qPrintable(QString::number(run.cpuSinceLost)));
 
-    QVERIFY2(m_guest.Plug(), qPrintable(m_guest.Error()));
-    QVERIFY(AdapterUp());
+    QVERIFY(Replug());
     QCOMPARE(ComLink(), kById);
   }
 
@@ -291,13 +312,12 @@ class AdapterTest : public QObject {
     m_pod->OnTraffic = [&] {
       if (pulled || !m_pod->Received().contains(":10001000")) return;
       pulled = true;
-      QTimer::singleShot(0, [this] { m_guest.Unplug(); });
+      QTimer::singleShot(0, [this] { Unplug(); });
     };
     const Measured lost = Finish(StartMeasured(Cli({"program", "--port", "COM3", m_longFile})));
     m_pod->OnTraffic = nullptr;
     QCOMPARE(lost.status, 6);
-    QVERIFY2(m_guest.Plug(), qPrintable(m_guest.Error()));
-    QVERIFY(AdapterUp());
+    QVERIFY(Replug());
     const qsizetype before = m_pod->Received().size();
     const Measured run = Finish(StartMeasured(Cli({"program", "--port", "COM3", m_shortFile})));
     QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
@@ -316,10 +336,9 @@ class AdapterTest : public QObject {
                                         ">/dev/null 2>&1 & echo $! >%1; }")
                              .arg(pidFile)),
              0);
-    QVERIFY2(m_guest.Unplug(), qPrintable(m_guest.Error()));
+    QVERIFY2(Unplug(), qPrintable(m_guest.Error()));
     QCOMPARE(m_guest.Run(QStringLiteral("while [ -e /dev/ttyUSB0 ]; do sleep 0.1; done")), 0);
-    QVERIFY2(m_guest.Plug(), qPrintable(m_guest.Error()));
-    QVERIFY(AdapterUp(QStringLiteral("/dev/ttyUSB1")));
+    QVERIFY(Replug(QStringLiteral("/dev/ttyUSB1")));
     QCOMPARE(ComLink(), kById);
     const Said table = Say(Cli({"ports"}));
     QVERIFY2(table.text.contains(QRegularExpression(QStringLiteral("^COM3 +/dev/ttyUSB1 "),

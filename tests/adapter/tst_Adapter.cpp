@@ -42,6 +42,12 @@ QByteArrayList LongFile() {
   return lines << ":00000001FF";
 }
 
+// How soon after the unplug a run must have ended: at once, against 10 s and more that it would
+// have waited in a phase outside the records. The guest's clock runs on while a loaded host
+// keeps its one virtual CPU waiting, so the bound leaves room above the 0.4 s to 2.3 s measured
+// with the host's load between 14 and 195.
+constexpr double kLostLimitS = 5.0;
+
 struct Measured {
   int status = -1;
   QString out;
@@ -295,7 +301,7 @@ class AdapterTest : public QObject {
       QVERIFY2(run.err.contains("\nKestrel\nThe line to the Pod was lost after Kestrel sent "),
                qPrintable(run.err));
     }
-    QVERIFY2(run.lost >= 0 && run.lost <= 1.0, qPrintable(QString::number(run.lost)));
+    QVERIFY2(run.lost >= 0 && run.lost <= kLostLimitS, qPrintable(QString::number(run.lost)));
     // A process that spun on the dead line would burn a whole core until a limit of the run.
     QVERIFY2(run.cpuSinceLost >= 0 && run.cpuSinceLost <= 0.5,
              qPrintable(QString::number(run.cpuSinceLost)));

@@ -86,7 +86,7 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    m_lastError = port->error() != QSerialPort::PermissionError && ComFolder::IsPlaceholder(device)
+    m_lastError = port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)
                       ? OpenFailure::NoPort(given, device, com.Adapters())
                       : OpenError(*port, given, name, device);
     return false;

@@ -2,12 +2,14 @@
 // pseudo-terminals, stands in for /dev/serial/by-id.
 
 #include "ComFolder.h"
+#include "OpenFailure.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -43,7 +45,7 @@ class ComFolderTest : public QObject {
 
  private slots:
   void initTestCase() {
-    for (const int number : ComFolder::BuiltInNumbers())
+    for (const int number : ComFolder().BuiltInNumbers())
       if (number >= 3 && number <= 8) QSKIP("a real /dev/ttyS port holds a number the cases use");
   }
   void init() {
@@ -139,6 +141,40 @@ class ComFolderTest : public QObject {
     QCOMPARE(link.Device(), after);
     qunsetenv("KESTREL_COM_DIR");
     qunsetenv("KESTREL_TEST_BY_ID_DIR");
+  }
+
+  // What the system knows of an adapter comes from its list of serial ports, matched by the
+  // device an adapter's by-id link resolves to: in the adapter list, the port list and the texts.
+  void adapterFactsFromTheSystemList() {
+    const QString a = Plug("usb-FTDI_FT232R_USB_UART_A10K3ZQ-if00-port0");
+    const QString b = Plug("usb-1a86_USB_Serial-if00-port0");
+    const ComFolder::Facts ftdi{"FTDI", "FT232R USB UART", "A10K3ZQ"};
+    const ComFolder folder(Com(), ById(),
+                           {{"/dev/ttyUSB7", {"QEMU", "QEMU USB SERIAL", "1"}}, {a, ftdi}});
+    folder.NumberAdapters();
+    const QList<ComFolder::Adapter> adapters = folder.Adapters();
+    QCOMPARE(adapters.size(), 2);
+    QCOMPARE(adapters[0].Device, b);
+    QCOMPARE(adapters[0].Known.Maker, QString());
+    QCOMPARE(adapters[1].Device, a);
+    QCOMPARE(adapters[1].Known.Product, ftdi.Product);
+    QCOMPARE(OpenFailure::AdaptersHere(adapters),
+             QString("Adapters here: COM3 usb-1a86_USB_Serial-if00-port0 on %1, COM4 FTDI FT232R "
+                     "USB UART (A10K3ZQ) on %2.")
+                 .arg(b, a));
+    const QList<ComFolder::Port> ports = folder.Ports();
+    QCOMPARE(ports.size(), 2);
+    QCOMPARE(ports[1].Number, 4);
+    QCOMPARE(ports[1].Known.Serial, ftdi.Serial);
+
+    // The system's own list, read here: every port in it has its own facts.
+    const ComFolder system(Com(), ById());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+      const ComFolder::Facts known = system.FactsOf(info.systemLocation());
+      QCOMPARE(known.Maker, info.manufacturer());
+      QCOMPARE(known.Product, info.description());
+      QCOMPARE(known.Serial, info.serialNumber());
+    }
   }
 
   // Without a by-id folder to read, nothing is numbered and the COM folder is left alone.

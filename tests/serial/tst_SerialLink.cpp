@@ -236,8 +236,8 @@ class SerialLinkTest : public QObject {
 
   // The kernel makes /dev/ttyS nodes for ports a machine may not have; such a node fails to open.
   void placeholderPortIsNoPort() {
-    QVERIFY(ComFolder::IsPlaceholder("/dev/ttyS199"));
-    QVERIFY(!ComFolder::IsPlaceholder(pty->SlavePath()));
+    QVERIFY(ComFolder().IsPlaceholder("/dev/ttyS199"));
+    QVERIFY(!ComFolder().IsPlaceholder(pty->SlavePath()));
     QCOMPARE(OpenFailure::NoPort("COM5", "/dev/ttyS4", {}),
              QString("COM5 names /dev/ttyS4, which is no serial port on this machine. No USB "
                      "serial adapter is plugged in."));

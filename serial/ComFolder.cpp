@@ -9,7 +9,9 @@
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 
+#include <sys/file.h>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -144,16 +146,30 @@ QList<ComFolder::Adapter> ComFolder::Adapters() const {
   return adapters;
 }
 
-void ComFolder::NumberAdapters() const {
+QList<ComFolder::Adapter> ComFolder::Unnumbered() const {
   QList<Adapter> unnumbered;
   for (const Adapter& adapter : Listed())
     if (adapter.Number == 0) unnumbered << adapter;
-  if (unnumbered.isEmpty() || !QDir().mkpath(m_path)) return;
+  return unnumbered;
+}
+
+void ComFolder::NumberAdapters() const {
+  if (Unnumbered().isEmpty() || !QDir().mkpath(m_path)) return;
+  // Every program that numbers waits here for the one numbering now, then sees its links:
+  // without it two programs starting together give one adapter two numbers.
+  QFile lock(m_path + QStringLiteral("/.numbering"));
+  if (!lock.open(QIODevice::ReadWrite)) return;
+  int locked;
+  do locked = ::flock(lock.handle(), LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) return;
+  const QList<Adapter> unnumbered = Unnumbered();
+  if (unnumbered.isEmpty()) return;
   const QList<int> builtIn = BuiltInNumbers();
   int number = kFirstAdapterNumber;
   for (const Adapter& adapter : unnumbered) {
-    // Another program numbering at the same moment takes a number first: the link fails, and
-    // the next number is tried.
+    // A user's link made meanwhile takes a number first: the link fails, and the next number
+    // is tried.
     for (; number <= kLastNumber; ++number) {
       if (builtIn.contains(number) || Taken(LinkOf(number))) continue;
       if (QFile::link(adapter.ById, LinkOf(number))) break;

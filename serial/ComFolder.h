@@ -65,7 +65,8 @@ class ComFolder {
   QString PathOf(int number) const;
   // Links each adapter that no link names yet as the lowest free number from 3 (COM1 and COM2
   // stay the built-in ports; a number whose /dev/ttyS port is real is not free either). A link
-  // already there is never changed.
+  // already there is never changed. Programs numbering at once take turns on a lock on a file in
+  // the folder, so that each adapter gets one number and each number one adapter.
   void NumberAdapters() const;
   // The adapters present now, by by-id name; none when the by-id folder is absent or unreadable.
   QList<Adapter> Adapters() const;
@@ -93,6 +94,7 @@ class ComFolder {
   QList<Link> Links() const;
   // The adapters under by-id with their numbers, without what the system knows of them.
   QList<Adapter> Listed() const;
+  QList<Adapter> Unnumbered() const;
   // The system's serial ports by device, read on first use.
   const QHash<QString, SystemPort>& SystemPorts() const;
 

@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
 #include <unistd.h>
 #include <map>
 #include <memory>
@@ -141,6 +143,38 @@ class ComFolderTest : public QObject {
     QCOMPARE(link.Device(), after);
     qunsetenv("KESTREL_COM_DIR");
     qunsetenv("KESTREL_TEST_BY_ID_DIR");
+  }
+
+  // Fifty programs numbering at the same moment (the windows and kestrel-cli runs of a parallel
+  // start) agree: each adapter gets one number, and no number names two adapters.
+  void manyProgramsNumberingAtOnceAgree() {
+    QStringList names;
+    for (const char* name : {"usb-A", "usb-B", "usb-C", "usb-D", "usb-E", "usb-F"}) {
+      QVERIFY(!Plug(name).isEmpty());
+      names << name;
+    }
+    QFile barrier(root->filePath("barrier"));
+    QVERIFY(barrier.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(barrier.handle(), LOCK_EX), 0);
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 50; ++i) {
+      children.push_back(std::make_unique<QProcess>());
+      children.back()->start(NUMBERING_CHILD_PATH, {barrier.fileName(), Com(), ById()});
+    }
+    for (const auto& child : children) QVERIFY(child->waitForReadyRead(60000));
+    QCOMPARE(::flock(barrier.handle(), LOCK_UN), 0);
+    for (const auto& child : children) {
+      QVERIFY(child->waitForFinished(60000));
+      QCOMPARE(child->exitCode(), 0);
+    }
+
+    std::map<QString, QStringList> numbersOf;
+    for (const int number : Folder().LinkedNumbers())
+      numbersOf[QFileInfo(Target(number)).fileName()] << QString("COM%1").arg(number);
+    for (const QString& name : names)
+      QVERIFY2(numbersOf[name].size() == 1,
+               qPrintable(name + " has " + numbersOf[name].join(", ")));
+    QCOMPARE(Folder().LinkedNumbers(), (QList<int>{3, 4, 5, 6, 7, 8}));
   }
 
   // What the system knows of an adapter comes from its list of serial ports, matched by the

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 
+#include "AdapterTip.h"
 #include "Anchors.h"
 #include "ComFolder.h"
 #include "ConnectFailure.h"
@@ -106,6 +107,7 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   // The box's editor holds the focus: a screen reader announces it, not the box, which Qt names
   // by its text and ties to its label only by relation.
   ui->BaudCombo->lineEdit()->setAccessibleName(ui->BaudLabel->text());
+  new AdapterTip(*ui->PortEdit);
 
   FormCreate();
 }

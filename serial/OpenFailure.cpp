@@ -3,15 +3,28 @@
 #include <QFileInfo>
 #include <QStringList>
 
-QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
+namespace {
+
+QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices) {
   if (adapters.isEmpty()) return QStringLiteral("No USB serial adapter is plugged in.");
   QStringList each;
   for (const ComFolder::Adapter& adapter : adapters) {
-    const QString number =
-        adapter.Number > 0 ? QStringLiteral("COM%1 ").arg(adapter.Number) : QString();
-    each << QStringLiteral("%1%2 on %3").arg(number, ComFolder::Describe(adapter), adapter.Device);
+    QString one = ComFolder::Describe(adapter);
+    if (adapter.Number > 0) one.prepend(QStringLiteral("COM%1 ").arg(adapter.Number));
+    if (withDevices) one += QStringLiteral(" on ") + adapter.Device;
+    each << one;
   }
   return QStringLiteral("Adapters here: %1.").arg(each.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
+  return Listed(adapters, true);
+}
+
+QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters) {
+  return Listed(adapters, false);
 }
 
 QString OpenFailure::Missing(const QString& port, const QString& named,

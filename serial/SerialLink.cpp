@@ -20,9 +20,9 @@ QString PortName(const QString& path, const QString& device) {
 }
 
 // Why the open failed: another program holds the device, the device refuses this user, or the
-// system's own text.
-QString OpenError(const QSerialPort& port, const QString& given, const QString& name,
-                  const QString& device) {
+// system's own text; named by the port as given and its device, "COM3 (/dev/ttyUSB0)".
+QString OpenError(const QSerialPort& port, const QString& given, const QString& device) {
+  const QString name = PortName(given, device);
   if (port.error() == QSerialPort::PermissionError) {
     const QString holder = DeviceExclusion::LockHolder(device);
     if (!holder.isEmpty()) return QStringLiteral("%1: in use by %2").arg(name, holder);
@@ -69,7 +69,8 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
                                        com.Adapters());
     return false;
   }
-  // The lock, the exclusion and every text name the device, not the link to it.
+  // The lock, the exclusion and every text name the device; a failure names the port as given
+  // with it, not the link in the COM folder.
   const QString device = DeviceExclusion::Resolved(path);
   m_device = device;
   const QString name = PortName(path, device);
@@ -88,12 +89,15 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   if (!port->open(QIODevice::ReadWrite)) {
     m_lastError = port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)
                       ? OpenFailure::NoPort(given, device, com.Adapters())
-                      : OpenError(*port, given, name, device);
+                      : OpenError(*port, given, device);
     return false;
   }
   if (!DeviceExclusion::Take(port->handle())) {
     port->close();
-    m_lastError = QStringLiteral("%1: in use by another program").arg(name);
+    const QString holder = DeviceExclusion::LockHolder(device);
+    m_lastError = QStringLiteral("%1: in use by %2")
+                      .arg(PortName(given, device),
+                           holder.isEmpty() ? QStringLiteral("another program") : holder);
     return false;
   }
   // A pseudo-terminal refuses both and carries 8-bit bytes all the same.

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,14 +41,20 @@ class CliPortsTest : public QObject {
 
  private slots:
   // Without KESTREL_COM_DIR the COM folder is the user's configuration folder: its links, the
-  // adapter numbered on the way, a link whose adapter is away, and who holds a port.
+  // adapter numbered on the way, a link whose adapter is away, and who holds a port, by its
+  // lock file or by a lock on the device itself.
   void portsFromTheConfigurationFolder() {
     CliBench bench;
     bench.AddPod(5, QuickPod());
+    bench.AddPod(6, QuickPod());
     QTemporaryDir config;
     const QString comFolder = config.filePath("kestrel/com");
     QVERIFY(QDir().mkpath(comFolder));
     QVERIFY(QFile::link(bench.Device(5), comFolder + "/COM5"));
+    QVERIFY(QFile::link(bench.Device(6), comFolder + "/COM6"));
+    QFile device6(bench.Device(6));
+    QVERIFY(device6.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QCOMPARE(::flock(device6.handle(), LOCK_EX | LOCK_NB), 0);
     QVERIFY(QFile::link("/no/such/adapter", comFolder + "/COM8"));
     PseudoTerminal adapter(1, config.filePath("ptys"));
     QVERIFY(QDir().mkpath(bench.ById()));
@@ -65,6 +72,8 @@ class CliPortsTest : public QObject {
     QCOMPARE(rows.first(), QString("Port Device Maker Product Serial Present Held by"));
     QVERIFY2(rows.contains("COM3 " + adapter.SlavePath() + " - - - yes -"), table.out.constData());
     QVERIFY2(rows.contains("COM5 " + bench.Device(5) + " - - - yes " + Holder()),
+             table.out.constData());
+    QVERIFY2(rows.contains("COM6 " + bench.Device(6) + " - - - yes " + Holder()),
              table.out.constData());
     QVERIFY2(rows.contains("COM8 /no/such/adapter - - - no -"), table.out.constData());
     QVERIFY(rows.contains("COM folder: " + comFolder));
@@ -144,7 +153,7 @@ class CliPortsTest : public QObject {
   // What kestrel-cli says when the port will not open: the window's caption and text.
   void portThatWillNotOpen_data() {
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("text");  // {folder}, {device}: the bench's folder and Pod line
+    QTest::addColumn<QString>("text");  // {device}: the Pod's line
     QTest::newRow("no device behind the number")
         << "200"
         << "COM200 names /dev/ttyS199, which does not exist. No USB serial adapter is plugged "
@@ -153,7 +162,7 @@ class CliPortsTest : public QObject {
         << "/dev/ttyUSB99"
         << "/dev/ttyUSB99 does not exist. No USB serial adapter is plugged in.";
     QTest::newRow("held by another program") << "5"
-                                             << "{folder}/COM5 ({device}): in use by " + Holder();
+                                             << "COM5 ({device}): in use by " + Holder();
   }
   void portThatWillNotOpen() {
     QFETCH(QString, port);
@@ -162,7 +171,7 @@ class CliPortsTest : public QObject {
     bench.AddPod(5, QuickPod());
     QLockFile held(LockFilePath(bench.Device(5)));
     QVERIFY(held.tryLock(0));
-    text.replace("{folder}", bench.Folder()).replace("{device}", bench.Device(5));
+    text.replace("{device}", bench.Device(5));
     const CliResult result = bench.Run({"program", "--port", port, "a.hex"});
     QCOMPARE(result.status, 7);
     QCOMPARE(QString::fromLocal8Bit(result.err),

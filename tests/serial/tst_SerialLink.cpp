@@ -296,7 +296,11 @@ class SerialLinkTest : public QObject {
     SerialLink second;
     QVERIFY(!second.Open(kPort));
     QVERIFY(!second.IsOpen());
-    QVERIFY2(second.LastError().contains(pty->LinkPath()), qPrintable(second.LastError()));
+    // Named as typed with its device, not by the link in the COM folder.
+    QCOMPARE(second.LastError(), QString("COM%1 (%2): in use by %3 (process %4)")
+                                     .arg(kPort)
+                                     .arg(pty->SlavePath(), QCoreApplication::applicationName())
+                                     .arg(QCoreApplication::applicationPid()));
     QVERIFY(!com->Open(kPort));  // an open link refuses a second Open
     QVERIFY(com->IsOpen());
   }
@@ -436,19 +440,15 @@ class SerialLinkTest : public QObject {
   }
 
   // Another program holds the device: by its lock file, or by a lock on the device itself.
-  // The port is reported in use, naming the device, and opens once it is let go.
+  // The port is reported in use by that program, named as typed with its device, and opens once
+  // it is let go.
   void portHeldByAnotherProgramIsInUse_data() {
     QTest::addColumn<bool>("byLockFile");
-    QTest::addColumn<QString>("holder");
-    QTest::newRow("lock file") << true
-                               << QString("in use by %1 (process %2)")
-                                      .arg(QCoreApplication::applicationName())
-                                      .arg(QCoreApplication::applicationPid());
-    QTest::newRow("lock on the device") << false << QString("in use by another program");
+    QTest::newRow("lock file") << true;
+    QTest::newRow("lock on the device") << false;
   }
   void portHeldByAnotherProgramIsInUse() {
     QFETCH(bool, byLockFile);
-    QFETCH(QString, holder);
     const QString device = pty->SlavePath();
     QLockFile lockFile(LockFilePath(device));
     int fd = -1;
@@ -461,10 +461,10 @@ class SerialLinkTest : public QObject {
     }
     QVERIFY(!com->Open(kPort));
     QVERIFY(!com->IsOpen());
-    const QString error = com->LastError();
-    QVERIFY2(error.contains(device) && error.contains(pty->LinkPath()), qPrintable(error));
-    QVERIFY2(error.endsWith(holder), qPrintable(error));
-    QVERIFY2(!error.contains("Permission", Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(com->LastError(), QString("COM%1 (%2): in use by %3 (process %4)")
+                                   .arg(kPort)
+                                   .arg(device, QCoreApplication::applicationName())
+                                   .arg(QCoreApplication::applicationPid()));
     if (byLockFile)
       lockFile.unlock();
     else

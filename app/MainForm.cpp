@@ -232,6 +232,8 @@ void MainForm::ConnectButtonClick() {
   // Reducing the number to 8 bits would open a different port than the one named.
   if (port.Value < 0 || port.Value > 255)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
+  // Every Connect numbers adapters plugged in since, as the window's start does.
+  ComFolder().NumberAdapters();
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
   SetGuidance(m_guidance.PortOpened(DetailsVisible()));
   m_connectedPort = ui->PortEdit->text();

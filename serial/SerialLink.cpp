@@ -50,21 +50,22 @@ QString SerialLink::DevicePath(quint8 portNumber) { return ComFolder().PathOf(po
 bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
   const ComFolder com;
-  com.NumberAdapters();
+  // Numbering can only change what a number without a link opens; a link already there is
+  // opened as it is, without a look at the adapters.
+  if (!QFileInfo(com.LinkOf(portNumber)).isSymLink()) com.NumberAdapters();
   return OpenAt(QStringLiteral("COM%1").arg(portNumber), com.PathOf(portNumber), com);
 }
 
 bool SerialLink::Open(const QString& devicePath) {
   if (IsOpen()) return false;
-  const ComFolder com;
-  com.NumberAdapters();
-  return OpenAt(devicePath, devicePath, com);
+  return OpenAt(devicePath, devicePath, ComFolder());
 }
 
 bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFolder& com) {
   const QFileInfo named(path);
   m_device.clear();
   if (path.isEmpty() || !named.exists()) {
+    com.NumberAdapters();
     m_lastError = OpenFailure::Missing(given, named.isSymLink() ? named.symLinkTarget() : path,
                                        com.Adapters());
     return false;
@@ -87,9 +88,12 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    m_lastError = port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)
-                      ? OpenFailure::NoPort(given, device, com.Adapters())
-                      : OpenError(*port, given, device);
+    if (port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
+      com.NumberAdapters();
+      m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+    } else {
+      m_lastError = OpenError(*port, given, device);
+    }
     return false;
   }
   if (!DeviceExclusion::Take(port->handle())) {

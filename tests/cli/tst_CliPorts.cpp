@@ -130,6 +130,31 @@ class CliPortsTest : public QObject {
     QCOMPARE(run.value("port").isNull(), number < 0);
   }
 
+  // A run given a device path, or a number whose link is there, opens it without numbering the
+  // adapters (each child of a parallel run would otherwise read them all); a number without a
+  // link numbers them first, as it may be one of them.
+  void runNumbersAdaptersOnlyWhenItMust_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("numbered");
+    QTest::newRow("device path") << "{device}" << false;
+    QTest::newRow("a number with its link") << "5" << false;
+    QTest::newRow("a number without a link") << "9" << true;
+  }
+  void runNumbersAdaptersOnlyWhenItMust() {
+    QFETCH(QString, port);
+    QFETCH(bool, numbered);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    PseudoTerminal adapter(1, bench.Folder() + "/ptys");
+    QVERIFY(QDir().mkpath(bench.ById()));
+    QVERIFY(QFile::link(adapter.SlavePath(), bench.ById() + "/usb-Kestrel_Bench_A1-if00"));
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const CliResult result =
+        bench.Run({"program", "--port", port.replace("{device}", bench.Device(5)), file});
+    QCOMPARE(QFileInfo(bench.Folder() + "/COM3").isSymLink(), numbered);
+    QCOMPARE(result.status, numbered ? 7 : 0);  // COM9 names /dev/ttyS8, which is absent
+  }
+
   // The summary of several ports names each as given, and the device it reached.
   void summaryNamesPortAndDevice() {
     CliBench bench;

@@ -3,6 +3,7 @@
 #include "AdapterTip.h"
 #include "Anchors.h"
 #include "ComFolder.h"
+#include "ComNumber.h"
 #include "ConnectFailure.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
@@ -227,10 +228,9 @@ bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 // ---- Connection
 
 void MainForm::ConnectButtonClick() {
-  const ScanResult port = ScanInt(ui->PortEdit->text());
-  if (!port.IsValid()) return;
-  // Reducing the number to 8 bits would open a different port than the one named.
-  if (port.Value < 0 || port.Value > 255)
+  const ComNumber port = ComNumber::Read(ui->PortEdit->text());
+  if (port.State == ComNumber::Reading::NotANumber) return;
+  if (port.State == ComNumber::Reading::OutOfRange)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
   // Every Connect numbers adapters plugged in since, as the window's start does.
   ComFolder().NumberAdapters();

@@ -1,5 +1,6 @@
 #include "ComFolder.h"
 
+#include "ComNumber.h"
 #include "DeviceExclusion.h"
 
 #include <QDir>
@@ -10,13 +11,15 @@
 #include <QStandardPaths>
 
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <algorithm>
 #include <cerrno>
 
 namespace {
 
 constexpr int kFirstAdapterNumber = 3;
-constexpr int kLastNumber = 255;
+constexpr int kLastNumber = ComNumber::Last;
 
 QString EnvironmentPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
@@ -192,6 +195,7 @@ QList<ComFolder::Port> ComFolder::Ports() const {
     port.Names = info.isSymLink() ? info.symLinkTarget() : port.Path;
     if (info.exists()) {
       port.Device = DeviceExclusion::Resolved(port.Path);
+      port.SerialPort = !IsNoSerialPort(port.Device);
       port.Known = FactsOf(port.Device);
       port.Holder = DeviceExclusion::LockHolder(port.Device);
     }
@@ -203,6 +207,17 @@ QList<ComFolder::Port> ComFolder::Ports() const {
 bool ComFolder::IsPlaceholder(const QString& device) const {
   static const QRegularExpression name(QStringLiteral("^/dev/ttyS[0-9]+$"));
   return name.match(device).hasMatch() && !SystemPorts().contains(device);
+}
+
+bool ComFolder::IsNoSerialPort(const QString& device) {
+  struct stat node {};
+  if (::stat(device.toLocal8Bit().constData(), &node) != 0) return false;
+  if (!S_ISCHR(node.st_mode)) return true;
+  const QFileInfo subsystem(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                .arg(major(node.st_rdev))
+                                .arg(minor(node.st_rdev)));
+  return subsystem.exists() &&
+         QFileInfo(subsystem.symLinkTarget()).fileName() != QLatin1String("tty");
 }
 
 ComFolder::Facts ComFolder::FactsOf(const QString& device) const {

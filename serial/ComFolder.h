@@ -32,9 +32,10 @@ class ComFolder {
   // A COM number Kestrel knows: a link in the folder, or a real /dev/ttyS port.
   struct Port {
     int Number = 0;
-    QString Path;    // the link, or /dev/ttyS<n-1>
-    QString Names;   // what the link points to; the path itself for a built-in port
-    QString Device;  // the device it resolves to; empty when absent
+    QString Path;             // the link, or /dev/ttyS<n-1>
+    QString Names;            // what the link points to; the path itself for a built-in port
+    QString Device;           // the device it resolves to; empty when absent
+    bool SerialPort = false;  // present, and no other kind of file or device
     Facts Known;
     QString Holder;  // "program (process n)" when another program holds it
   };
@@ -79,6 +80,9 @@ class ComFolder {
 
   // A /dev/ttyS node of a port this machine does not have (the kernel makes them in advance).
   bool IsPlaceholder(const QString& device) const;
+  // A device the system says is no serial port: no character device (a file, a folder), or one
+  // of another kind (/dev/null). Pseudo-terminals, which the system does not list, are ports.
+  static bool IsNoSerialPort(const QString& device);
   // Maker, product and serial number of a device, as far as the system says.
   Facts FactsOf(const QString& device) const;
   // "FTDI FT232R USB UART (A10K3ZQ)", or the by-id name where the system says nothing.

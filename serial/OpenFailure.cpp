@@ -44,10 +44,21 @@ QString OpenFailure::NoPort(const QString& port, const QString& device,
 }
 
 QString OpenFailure::PermissionDenied(const QString& port, const QString& device) {
-  const QString group = QFileInfo(device).group();
+  const QFileInfo info(device);
+  const QString group = info.group();
   const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
   if (group.isEmpty())
     return QStringLiteral("%1: permission denied; this user may not open the device.").arg(what);
+  // Joining the group helps only where the group may read and write the device; root is no
+  // group to join.
+  const QFileDevice::Permissions groupReadWrite = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+  if (group == QLatin1String("root") || (info.permissions() & groupReadWrite) != groupReadWrite) {
+    const QString owner = info.owner();
+    if (owner.isEmpty() || owner == QLatin1String("root"))
+      return QStringLiteral("%1: permission denied; only root may open it.").arg(what);
+    return QStringLiteral("%1: permission denied; only the user %2 and root may open it.")
+        .arg(what, owner);
+  }
   return QStringLiteral(
              "%1: permission denied. Only members of the group %2 may open it: join it once "
              "(sudo adduser $USER %2), then log out and in again.")

@@ -75,6 +75,11 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   const QString device = DeviceExclusion::Resolved(path);
   m_device = device;
   const QString name = PortName(path, device);
+  if (ComFolder::IsNoSerialPort(device)) {
+    com.NumberAdapters();
+    m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+    return false;
+  }
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(device);
   // Opened at a framing every tty takes, then asked for 7E1. Asked for at the open, 7E1 fails

@@ -226,6 +226,63 @@ class CliPortsTest : public QObject {
                  .arg(bench.Device(5), group));
   }
 
+  // A link that names a file, a folder or /dev/null is no serial port: ports marks it so, and
+  // a run on it says so, not "Inappropriate ioctl for device".
+  void linkToNoSerialPort_data() {
+    QTest::addColumn<QString>("target");  // {folder}: the bench's folder
+    QTest::newRow("a regular file") << "{folder}/a.hex";
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("a folder") << "{folder}";
+  }
+  void linkToNoSerialPort() {
+    QFETCH(QString, target);
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    target.replace("{folder}", bench.Folder());
+    QVERIFY(QFile::link(target, bench.Folder() + "/COM7"));
+    const CliResult table = bench.Run({"ports"});
+    QVERIFY2(table.out.contains("\nCOM7  " + target.toLocal8Bit()) &&
+                 table.out.contains(" no serial port "),
+             table.out.constData());
+    const CliResult json = bench.Run({"ports", "--json"});
+    const QJsonObject port =
+        QJsonDocument::fromJson(json.out).object().value("ports").toArray().first().toObject();
+    QCOMPARE(port.value("serial_port").toBool(true), false);
+    const CliResult run = bench.Run({"program", "--port", "7", file});
+    QCOMPARE(run.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             "Can't Connect\nFailed to connect: COM7 names " + target +
+                 ", which is no serial port on this machine. No USB serial adapter is plugged "
+                 "in.\n");
+  }
+
+  // Two names of one device in --port are the same port given twice, refused before any port
+  // opens, as 5,5 is.
+  void oneDeviceNamedTwiceIsRefused_data() {
+    QTest::addColumn<QString>("ports");
+    QTest::addColumn<QString>("named");  // as the refusal names them
+    QTest::newRow("number and device") << "5,{device}"
+                                       << "COM5 and {device}";
+    QTest::newRow("by-id link and number") << "{by-id},COM5"
+                                           << "{by-id} and COM5";
+  }
+  void oneDeviceNamedTwiceIsRefused() {
+    QFETCH(QString, ports);
+    QFETCH(QString, named);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    QVERIFY(QDir().mkpath(bench.ById()));
+    const QString byId = bench.ById() + "/usb-Kestrel_Pod-if00";
+    QVERIFY(QFile::link(bench.Device(5), byId));
+    for (QString* text : {&ports, &named})
+      text->replace("{device}", bench.Device(5)).replace("{by-id}", byId);
+    const CliResult result = bench.Run({"program", "--port", ports, "a.hex"});
+    QCOMPARE(result.status, 2);
+    QCOMPARE(QString::fromLocal8Bit(result.err.split('\n').first()),
+             QString("kestrel-cli: --port: %1 is named twice (%2)").arg(bench.Device(5), named));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+  }
+
   void portsTakesNoFile() {
     CliBench bench;
     const CliResult result = bench.Run({"ports", "a.hex"});

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
@@ -243,15 +245,46 @@ class SerialLinkTest : public QObject {
                      "serial adapter is plugged in."));
   }
 
-  // The device refuses this user: the text names the group that may open it.
-  void permissionDeniedNamesTheGroup() {
-    const QString device = pty->SlavePath();
-    const QString group = QFileInfo(device).group();
-    QVERIFY(!group.isEmpty());
+  // The device refuses this user: the text names the group to join only where that group may
+  // read and write it and is not root; otherwise who may open it.
+  void permissionDeniedSaysWhoMayOpen_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");  // after "COM5 ({device}): permission denied"
+    const QString join =
+        ". Only members of the group tty may open it: join it once (sudo adduser $USER tty), then "
+        "log out and in again.";
+    QTest::newRow("group may") << "root"
+                               << "tty" << 0660 << join;
+    QTest::newRow("root:root 0600") << "root"
+                                    << "root" << 0600 << "; only root may open it.";
+    QTest::newRow("root:root 0660") << "root"
+                                    << "root" << 0660 << "; only root may open it.";
+    QTest::newRow("group may only write") << "root"
+                                          << "tty" << 0620 << "; only root may open it.";
+    QTest::newRow("a user's own") << "nobody"
+                                  << "nogroup" << 0600
+                                  << "; only the user nobody and root may open it.";
+  }
+  void permissionDeniedSaysWhoMayOpen() {
+    QFETCH(QString, owner);
+    QFETCH(QString, group);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    if (::geteuid() != 0) QSKIP("needs root to give the device its owner");
+    QTemporaryDir folder;
+    const QString device = folder.filePath("ttyUSB0");
+    QFile node(device);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    const passwd* user = ::getpwnam(owner.toLocal8Bit().constData());
+    const struct group* members = ::getgrnam(group.toLocal8Bit().constData());
+    if (!user || !members) QSKIP("no such user or group here");
+    QCOMPARE(::chown(device.toLocal8Bit().constData(), user->pw_uid, members->gr_gid), 0);
+    QCOMPARE(::chmod(device.toLocal8Bit().constData(), mode_t(mode)), 0);
     QCOMPARE(OpenFailure::PermissionDenied("COM5", device),
-             QString("COM5 (%1): permission denied. Only members of the group %2 may open it: "
-                     "join it once (sudo adduser $USER %2), then log out and in again.")
-                 .arg(device, group));
+             "COM5 (" + device + "): permission denied" + expected);
   }
 
   // An earlier program (a killed run) left the line with IGNPAR and CLOCAL set: the open sets

@@ -1,7 +1,9 @@
 #include "MainForm.h"
 
+#include "AdapterTip.h"
 #include "Anchors.h"
 #include "ComFolder.h"
+#include "ComNumber.h"
 #include "ConnectFailure.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
@@ -33,7 +35,6 @@ namespace {
 
 constexpr int kWheelStep = 10;
 constexpr int kWheelNotch = 120;
-const char kApplicationTitle[] = "Kestrel";
 
 struct FileType {
   const char* description;
@@ -48,8 +49,6 @@ const FileType kFileTypes[] = {
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
-// The rate at which every Open leaves the port.
-constexpr qint32 kOpeningRate = 9600;
 constexpr int kNoteMs = 5000;
 
 QString ErrorText(const std::exception_ptr& error) {
@@ -106,6 +105,7 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   // The box's editor holds the focus: a screen reader announces it, not the box, which Qt names
   // by its text and ties to its label only by relation.
   ui->BaudCombo->lineEdit()->setAccessibleName(ui->BaudLabel->text());
+  new AdapterTip(*ui->PortEdit);
 
   FormCreate();
 }
@@ -186,8 +186,7 @@ void MainForm::Guarded(const std::function<void()>& handler) {
 }
 
 void MainForm::ReportError(const QString& text) {
-  PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                   TrimmedOfControls(text), this);
+  PlainTextBox box(QMessageBox::Critical, ErrorCaption(), TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
   Exec(box);
 }
@@ -225,11 +224,12 @@ bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 // ---- Connection
 
 void MainForm::ConnectButtonClick() {
-  const ScanResult port = ScanInt(ui->PortEdit->text());
-  if (!port.IsValid()) return;
-  // Reducing the number to 8 bits would open a different port than the one named.
-  if (port.Value < 0 || port.Value > 255)
+  const ComNumber port = ComNumber::Read(ui->PortEdit->text());
+  if (port.State == ComNumber::Reading::NotANumber) return;
+  if (port.State == ComNumber::Reading::OutOfRange)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
+  // Every Connect numbers adapters plugged in since, as the window's start does.
+  ComFolder().NumberAdapters();
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
   SetGuidance(m_guidance.PortOpened(DetailsVisible()));
   m_connectedPort = ui->PortEdit->text();
@@ -243,7 +243,7 @@ void MainForm::ConnectButtonClick() {
   const ScanResult baud = ScanInt(ui->BaudStatic->text());
   if (!baud.IsValid())
     throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
-  const QString openingRate = QString::number(kOpeningRate);
+  const QString openingRate = QString::number(SerialLink::OpeningRate);
   if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
   SetGuidance(m_guidance.Connected(ui->DoProgramBtn->isEnabled(), DetailsVisible()));
 }

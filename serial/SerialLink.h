@@ -28,9 +28,11 @@ class SerialLink {
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
-  // Numbers the adapters that have no COM number yet, then opens port n.
+  // Opens port n; when the COM folder has no link for n, numbers the adapters that have no
+  // COM number yet first. A failure that lists the adapters numbers them too.
   bool Open(quint8 portNumber);
-  // The same, for a device given by its path (/dev/ttyUSB0, a by-id path).
+  // The same, for a device given by its path (/dev/ttyUSB0, a by-id path): no numbering unless
+  // it fails.
   bool Open(const QString& devicePath);
   // Whether the port took the rate: Qt refuses a rate below 1, a driver the rates it cannot
   // run. A port that refuses keeps the rate it had.
@@ -47,8 +49,8 @@ class SerialLink {
   // The device the last Open reached through the port's links; empty when it named none.
   QString Device() const { return m_device; }
 
-  // What port n opens: its link in the COM folder, else /dev/ttyS<n-1> (ComFolder).
-  static QString DevicePath(quint8 portNumber);
+  // The rate every port opens at, and that a port's owner returns to.
+  static constexpr qint32 OpeningRate = 9600;
 
   // The most received bytes the link keeps for a taker that has not taken them in (the line
   // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.

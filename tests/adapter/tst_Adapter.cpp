@@ -47,6 +47,8 @@ QByteArrayList LongFile() {
 // keeps its one virtual CPU waiting, so the bound leaves room above the 0.4 s to 2.3 s measured
 // with the host's load between 14 and 195.
 constexpr double kLostLimitS = 5.0;
+// The CPU time a run may use from the unplug to its end (0.8 s measured for the window).
+constexpr double kCpuSinceLostLimitS = 2.0;
 
 struct Measured {
   int status = -1;
@@ -302,8 +304,9 @@ class AdapterTest : public QObject {
                qPrintable(run.err));
     }
     QVERIFY2(run.lost >= 0 && run.lost <= kLostLimitS, qPrintable(QString::number(run.lost)));
-    // A process that spun on the dead line would burn a whole core until a limit of the run.
-    QVERIFY2(run.cpuSinceLost >= 0 && run.cpuSinceLost <= 0.5,
+    // A process that spun on the dead line would burn the guest's core until a limit of the run
+    // (10 s and more); the window paints and closes its box in that time.
+    QVERIFY2(run.cpuSinceLost >= 0 && run.cpuSinceLost <= kCpuSinceLostLimitS,
              qPrintable(QString::number(run.cpuSinceLost)));
 
     QVERIFY(Replug());

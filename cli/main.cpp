@@ -77,9 +77,17 @@ int ProgramSeveral(const CliCommandLine& line) {
                        line.History);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
-    Write(stderr, QStringLiteral("%1kestrel-cli: %2: passed on to every run. %3\n")
-                      .arg(QLatin1String(LineStart(stderr)), name, FirmwareUploader::AbortNote()));
-    parallel.Abort();
+    // The runs ignore SIGINT, so that a terminal's Ctrl-C, which reaches every process of the
+    // job, reaches them once and through here: they get SIGTERM instead, and the note says so.
+    const QString passedOn = StopSignal::PassedOnAs(name);
+    const QString as =
+        passedOn == name
+            ? QString()
+            : QStringLiteral(" as %1, since the runs leave Ctrl-C to this one").arg(passedOn);
+    Write(stderr,
+          QStringLiteral("%1kestrel-cli: %2: passed on to every run%3. %4\n")
+              .arg(QLatin1String(LineStart(stderr)), name, as, FirmwareUploader::AbortNote()));
+    parallel.Abort(name);
   });
   const QList<RunResult> results = parallel.Run([&line](const RunResult& result) {
     if (line.Json)

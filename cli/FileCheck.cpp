@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "ByteNames.h"
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
 #include "HexRecord.h"
@@ -18,10 +19,6 @@ namespace {
 
 QString Caption(Outcome::ProgramCode code) {
   return MessageForOutcome(Outcome::Program(code), {}, 0).Caption;
-}
-
-QString Hex2(quint8 value) {
-  return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // A word as a POSIX shell reads it back unchanged.
@@ -160,7 +157,8 @@ class Walk {
       Find(index, HexRecord::ChecksumColumn(*count),
            QStringLiteral("record checksum %1, where the record's bytes call for %2: a run sends "
                           "it unchanged and the Pod judges it")
-               .arg(Hex2(*checksum), Hex2(*expected)),
+               .arg(QString::fromLatin1(HexByte(*checksum)),
+                    QString::fromLatin1(HexByte(*expected))),
            true);
     m_check.Sum += sum;
     m_check.DataBytes += *count;
@@ -224,7 +222,7 @@ class Walk {
          QStringLiteral("%1 record lines after the end record: a run does not send them and "
                         "warns \"%2\"")
              .arg(QString::number(m_file.Count() - end - 1),
-                  MessageForOutcome({Outcome::Warning, Outcome::ExtraCommands}, {}, 0).Caption));
+                  MessageForOutcome(Outcome::Warn(Outcome::ExtraCommands), {}, 0).Caption));
   }
 
   void Find(qsizetype index, int column, const QString& text, bool runGoesOn = false) {
@@ -272,7 +270,8 @@ FileCheck FileCheck::Of(const QString& fileName) {
 
 namespace {
 
-QString Hex4(quint32 value) {
+// An address, in four hexadecimal digits or more: the file's own may lie beyond 16 bits.
+QString HexAddress(quint32 value) {
   return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -290,7 +289,7 @@ QString CheckReport(const FileCheck& check) {
     if (!finding.Remedy.isEmpty()) report += QStringLiteral("  ") + finding.Remedy + '\n';
   }
   const auto address = [](const std::optional<quint32>& value) {
-    return value ? Hex4(*value) : QStringLiteral("none");
+    return value ? HexAddress(*value) : QStringLiteral("none");
   };
   report += QStringLiteral("Record lines: %1\n").arg(check.RecordLines);
   report += QStringLiteral("Data bytes: %1\n").arg(check.DataBytes);
@@ -299,7 +298,7 @@ QString CheckReport(const FileCheck& check) {
   report += QStringLiteral("Overlapping records: %1\n")
                 .arg(check.Overlap ? QStringLiteral("yes") : QStringLiteral("no"));
   report += QStringLiteral("Sum of the data bytes: %1 (the Pod should answer \"(%1\")\n")
-                .arg(Hex4(check.Sum));
+                .arg(QString::fromLatin1(HexWord(check.Sum)));
   report += check.WholeFileSent() ? QStringLiteral("A run would send the whole file.\n")
                                   : QStringLiteral("A run would not send the whole file.\n");
   return report;
@@ -315,7 +314,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
                                 {"remedy", finding.Remedy.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                     : QJsonValue(finding.Remedy)}});
   const auto address = [](const std::optional<quint32>& value) {
-    return value ? QJsonValue(Hex4(*value)) : QJsonValue(QJsonValue::Null);
+    return value ? QJsonValue(HexAddress(*value)) : QJsonValue(QJsonValue::Null);
   };
   return {{"schema", kJsonSchema},
           {"type", "check"},
@@ -326,7 +325,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
           {"lowest_address", address(check.LowestAddress)},
           {"highest_address", address(check.HighestAddress)},
           {"overlap", check.Overlap},
-          {"sum", Hex4(check.Sum)},
+          {"sum", QString::fromLatin1(HexWord(check.Sum))},
           {"whole_file_sent", check.WholeFileSent()}};
 }
 

@@ -21,13 +21,6 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEsc = "\x1b";
 
-template <typename Change>
-PodBehaviour Quick(Change change) {
-  PodBehaviour pod = QuickPod();
-  change(pod);
-  return pod;
-}
-
 }  // namespace
 
 class CliProgramTest : public QObject {
@@ -53,18 +46,22 @@ class CliProgramTest : public QObject {
         << true;
     QTest::newRow("4 program error: Checksum Error")
         << QByteArrayList{kData, kEnd}
-        << Quick([](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; }) << com5 << 4
-        << "Checksum Error\nError - Pod returned bad checksum.\n"
+        << With(QuickPod(), [](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; })
+        << com5 << 4 << "Checksum Error\nError - Pod returned bad checksum.\n"
         << true;
     QTest::newRow("4 program error: Bad Final Line, sent as it is")
         << QByteArrayList{":020000040000FA", kEnd} << QuickPod()
         << QStringList{"program", "--port", "5", "--send-as-is"} << 4
         << "Bad Final Line\nError - File \"%1\" has a bad final line.\n"
         << true;
-    QTest::newRow("5 Pod error") << QByteArrayList{kData, kEnd} << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};
-    }) << com5 << 5 << "Pod Reported Error\nError - Pod reported error 3C.\n"
-                                 << true;
+    QTest::newRow("5 Pod error")
+        << QByteArrayList{kData, kEnd}
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};
+                })
+        << com5 << 5 << "Pod Reported Error\nError - Pod reported error 3C.\n"
+        << true;
     QTest::newRow("6 no outcome: a field that does not convert")
         << QByteArrayList{":04000000010203GGF2", kEnd} << QuickPod() << com5 << 6 << "" << false;
     QTest::newRow("7 port cannot be opened")
@@ -135,22 +132,31 @@ class CliProgramTest : public QObject {
     QTest::newRow("burned") << QuickPod() << "Burned"
                             << "Warning"
                             << "00" << 0;
-    QTest::newRow("byte mode, wrong echo address") << Quick([](PodBehaviour& p) {
-      p.version.answer = "2F";
-      p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
-    }) << "BadAddress"
-                                                   << "ProgramFound"
-                                                   << "01" << 4;
-    QTest::newRow("Pod error 7F") << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
-    }) << "PodError"
-                                  << "PodReported"
-                                  << "7F" << 5;
-    QTest::newRow("Pod error in lower case") << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
-    }) << "PodError"
-                                             << "PodReported"
-                                             << "3c" << 5;
+    QTest::newRow("byte mode, wrong echo address")
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.version.answer = "2F";
+                  p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
+                })
+        << "BadAddress"
+        << "ProgramFound"
+        << "01" << 4;
+    QTest::newRow("Pod error 7F")
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
+                })
+        << "PodError"
+        << "PodReported"
+        << "7F" << 5;
+    QTest::newRow("Pod error in lower case")
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
+                })
+        << "PodError"
+        << "PodReported"
+        << "3c" << 5;
   }
   void jsonReport() {
     QFETCH(PodBehaviour, pod);

@@ -64,7 +64,7 @@ bool ProgramRun::Refused(RunResult& result) const {
     const QString refusal = StopRefusal(m_options.File, FileCheck::Of(m_options.File));
     if (refusal.isEmpty()) return false;
     result.Status = ExitStatus::NoOutcome;
-    result.Caption = QLatin1String(kErrorReport);
+    result.Caption = ErrorCaption();
     result.Text = refusal;
     return true;
   } catch (const UploadError&) {

@@ -110,6 +110,9 @@ class SerialLinkTest : public QObject {
     QVERIFY(com->Open(kPort));
     WriteMaster(*pty, received);
     QTRY_COMPARE(lines, expected);
+    // Everything has arrived once the buffer holds what no line took, however late on a loaded
+    // machine; then no later tick may make a line of it.
+    QTRY_COMPARE(com->LineBuffer(), left);
     QTest::qWait(60);
     QCOMPARE(lines, expected);
     QCOMPARE(com->LineBuffer(), left);

@@ -219,11 +219,16 @@ class CliPortsTest : public QObject {
                             "program", "--port", bench.Device(5), "a.hex"});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 7);
+    // Root is no group to join.
+    const QString who = group == "root"
+                            ? QString("; only root may open it.")
+                            : QString(
+                                  ". Only members of the group %1 may open it: join it once "
+                                  "(sudo adduser $USER %1), then log out and in again.")
+                                  .arg(group);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-             QString("Can't Connect\nFailed to connect: %1: permission denied. Only members of "
-                     "the group %2 may open it: join it once (sudo adduser $USER %2), then log "
-                     "out and in again.\n")
-                 .arg(bench.Device(5), group));
+             "Can't Connect\nFailed to connect: " + bench.Device(5) + ": permission denied" + who +
+                 '\n');
   }
 
   // A link that names a file, a folder or /dev/null is no serial port: ports marks it so, and
@@ -245,8 +250,10 @@ class CliPortsTest : public QObject {
                  table.out.contains(" no serial port "),
              table.out.constData());
     const CliResult json = bench.Run({"ports", "--json"});
-    const QJsonObject port =
-        QJsonDocument::fromJson(json.out).object().value("ports").toArray().first().toObject();
+    QJsonObject port;
+    for (const QJsonValue& each :
+         QJsonDocument::fromJson(json.out).object().value("ports").toArray())
+      if (each.toObject().value("port").toInt() == 7) port = each.toObject();
     QCOMPARE(port.value("serial_port").toBool(true), false);
     const CliResult run = bench.Run({"program", "--port", "7", file});
     QCOMPARE(run.status, 7);

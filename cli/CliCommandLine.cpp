@@ -96,6 +96,13 @@ bool ReadPorts(const QStringList& values, QList<PortArgument>& ports, QString& e
           error = QStringLiteral("--port: %1 is named twice").arg(port->Label());
           return false;
         }
+        // Two names of one device: two runs would fight over one line.
+        const QString device = port->Device();
+        if (!device.isEmpty() && earlier.Device() == device) {
+          error = QStringLiteral("--port: %1 is named twice (%2 and %3)")
+                      .arg(device, earlier.Label(), port->Label());
+          return false;
+        }
       }
       ports << *port;
     }

@@ -353,12 +353,13 @@ class CliPortsTest : public QObject {
 
     const CliResult run = bench.Run({"program", "--port", "200", file});
     QCOMPARE(run.status, 7);
+    const QString named = kind == "full" ? "/no/such/adapter" : "/dev/ttyS199";
     const QString here = left.isEmpty() ? QString()
                                         : "Adapters here: usb-Kestrel_Bench_A1-if00 on " +
                                               adapter.SlavePath() + ". ";
-    QCOMPARE(QString::fromLocal8Bit(run.err),
-             "Can't Connect\nFailed to connect: COM200 names /dev/ttyS199, which does not exist. " +
-                 here + why + '\n');
+    QCOMPARE(QString::fromLocal8Bit(run.err), "Can't Connect\nFailed to connect: COM200 names " +
+                                                  named + ", which does not exist. " + here + why +
+                                                  '\n');
   }
 
   // A by-id name may hold a newline or other control characters: ports keeps one line per row

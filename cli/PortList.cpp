@@ -53,8 +53,9 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
   }
   table += QStringLiteral("COM folder: %1\n").arg(VisibleControls(folder));
   for (const ComFolder::Adapter& adapter : unnumbered.Adapters)
-    table += VisibleControls(QStringLiteral("No COM number: %1 on %2\n")
-                                 .arg(ComFolder::Describe(adapter), adapter.Device));
+    table += VisibleControls(QStringLiteral("No COM number: %1 on %2")
+                                 .arg(ComFolder::Describe(adapter), adapter.Device)) +
+             '\n';
   if (!unnumbered.Why.isEmpty()) table += VisibleControls(unnumbered.Why) + '\n';
   return table;
 }

@@ -15,6 +15,7 @@
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -112,6 +113,9 @@ class SerialLinkTest : public QObject {
     QVERIFY(com->Open(kPort));
     WriteMaster(*pty, received);
     QTRY_COMPARE(lines, expected);
+    // Everything has arrived once the buffer holds what no line took, however late on a loaded
+    // machine; then no later tick may make a line of it.
+    QTRY_COMPARE(com->LineBuffer(), left);
     QTest::qWait(60);
     QCOMPARE(lines, expected);
     QCOMPARE(com->LineBuffer(), left);

@@ -1,12 +1,9 @@
-#include "DialogCloser.h"
 #include "FirmwareFile.h"
 #include "FirmwareUploader.h"
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
+#include "PodBuilders.h"
 #include "SerialLink.h"
 #include "TemporaryFile.h"
-#include "TickCounter.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,16 +38,10 @@ const QByteArray kLineRecord =
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kBurn = "/0000\r";
 
-PodBehaviour Pod() {
-  PodBehaviour pod;
-  pod.burn.dotIntervalMs = 20;
-  return pod;
-}
+PodBehaviour Pod() { return DotsEvery(20); }
 
 PodBehaviour PodWith(const std::function<void(PodBehaviour&)>& change) {
-  PodBehaviour pod = Pod();
-  change(pod);
-  return pod;
+  return With(Pod(), change);
 }
 
 PodFault Fault(FaultKind kind, int byte = 0) {
@@ -64,15 +55,8 @@ PodFault Fault(FaultKind kind, int byte = 0) {
 
 // Whole runs from the PROGRAM button against the simulated Pod on a pseudo-terminal: the exact
 // bytes that reached the Pod, the outcome box, the guidance step and the window afterwards.
-class ProgrammingTest : public QObject {
+class ProgrammingTest : public WindowOnLine {
   Q_OBJECT
-
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
-  QTimer clockShifter;
 
   // From the moment the Pod has received `trigger`, time runs 40 times faster for the run.
   void FastClockAfter(const QByteArray& trigger) {
@@ -101,24 +85,8 @@ class ProgrammingTest : public QObject {
   }
 
  private slots:
-  void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    pod = std::make_unique<PodSimulator>(*pty, Pod());
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
-    clockShifter.setInterval(5);
-    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
-  }
-  void cleanup() {
-    clockShifter.stop();
-    clockShifter.disconnect();
-    closer.reset();
-    window.reset();
-    pod.reset();
-    pty.reset();
-  }
+  void init() { OpenLine(Pod()); }
+  void cleanup() { CloseLine(); }
 
   void outcome_data() {
     QTest::addColumn<PodBehaviour>("behaviour");

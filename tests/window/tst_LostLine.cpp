@@ -32,7 +32,7 @@ class LostLineTest : public WindowOnLine {
     QVERIFY(!window->form().Com().IsOpen());
     QCOMPARE(window->get<QPushButton>("ConnectButton")->text(), QString("Connect"));
     QCOMPARE(window->connectionPanel(), QString("Not Connected"));
-    QCOMPARE(window->form().Guidance(), 3);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::Connect);
   }
 
   void CheckReconnects() {

@@ -255,15 +255,18 @@ class ProgrammingTest : public WindowOnLine {
     FastClockAfter(fastAfter);
     const QString path = WriteFile(folder, "fw.hex", file);
     Connect(path);
-    QList<int> guidanceWithBoxOpen;
+    QList<GuidanceStep::Step> guidanceWithBoxOpen;
     closer->whileOpen = [&](const QString&) { guidanceWithBoxOpen << window->form().Guidance(); };
 
     window->click("DoProgramBtn");
 
     QCOMPARE(closer->boxes, QStringList{box.contains("%1") ? box.arg(path) : box});
     const bool success = box.startsWith("Burn Successful");
-    QCOMPARE(guidanceWithBoxOpen, QList<int>{success ? 8 : 10});
-    QCOMPARE(window->form().Guidance(), success ? 11 : 10);
+    QCOMPARE(guidanceWithBoxOpen,
+             QList<GuidanceStep::Step>{success ? GuidanceStep::Programming
+                                               : GuidanceStep::ProgrammingFailed});
+    QCOMPARE(window->form().Guidance(),
+             success ? GuidanceStep::ProgrammingSucceeded : GuidanceStep::ProgrammingFailed);
     QTRY_COMPARE(pod->Received(), wire);
     QCOMPARE(window->get<QProgressBar>("BurnBar")->value(), burnBar);
     CheckRestored();
@@ -585,14 +588,14 @@ class ProgrammingTest : public WindowOnLine {
         PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; }));
     Connect(WriteFile(folder, "fw.hex", kFile));
     window->click("BtnDetails");
-    QList<int> stepsWhileHiding;
+    QList<GuidanceStep::Step> stepsWhileHiding;
     connect(pod.get(), &PodSimulator::BytesReceived, this, [&, this](const QByteArray& bytes) {
       if (!bytes.contains('V')) return;
       window->click("BtnDetails");
       stepsWhileHiding << window->form().Guidance();
     });
     window->click("DoProgramBtn");
-    QCOMPARE(stepsWhileHiding, QList<int>{8});
+    QCOMPARE(stepsWhileHiding, QList<GuidanceStep::Step>{GuidanceStep::Programming});
     QVERIFY(!window->get<QWidget>("DetailsPanel")->isVisible());
     // The closing ESC is echoed because the details were shown when the run began.
     QVERIFY(window->sentLog().last().endsWith(kEnd + kEsc));
@@ -604,10 +607,10 @@ class ProgrammingTest : public WindowOnLine {
     closer->fileToChoose = path;
     window->click("FileButton");
     QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
-    QCOMPARE(window->form().Guidance(), 0);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::ChooseBaudAndPort);
     window->click("DoProgramBtn");
     QVERIFY(closer->boxes.isEmpty());
-    QCOMPARE(window->form().Guidance(), 0);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::ChooseBaudAndPort);
     QVERIFY(window->get<QWidget>("ComGroup")->isVisible());
   }
 };

@@ -14,8 +14,9 @@ bool AdapterTip::eventFilter(QObject* watched, QEvent* event) {
   if (watched == &m_box && (event->type() == QEvent::ToolTip || event->type() == QEvent::FocusIn)) {
     // An adapter plugged in since the window started gets its number here, as on Connect.
     const ComFolder com;
-    com.NumberAdapters();
-    m_box.setToolTip(m_text + QStringLiteral("\n\n") + OpenFailure::AdaptersNamed(com.Adapters()));
+    const QString trouble = com.NumberAdapters();
+    m_box.setToolTip(m_text + QStringLiteral("\n\n") +
+                     OpenFailure::AdaptersNamed(com.Adapters(), trouble));
   }
   return false;
 }

@@ -1,6 +1,7 @@
 #include "PortList.h"
 
 #include "JsonSchema.h"
+#include "VisibleControls.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,7 +20,8 @@ QJsonValue OrNull(const QString& text) {
 
 }  // namespace
 
-QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& ports) {
+QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& ports,
+                        const Unnumbered& unnumbered) {
   QList<QStringList> rows{{QStringLiteral("Port"), QStringLiteral("Device"),
                            QStringLiteral("Maker"), QStringLiteral("Product"),
                            QStringLiteral("Serial"), QStringLiteral("Present"),
@@ -36,6 +38,8 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
                                           : QStringLiteral("no serial port"),
                         OrDash(port.Holder)};
   }
+  for (QStringList& row : rows)
+    for (QString& cell : row) cell = VisibleControls(cell);
   QList<qsizetype> widths(rows.first().size(), 0);
   for (const QStringList& row : rows)
     for (qsizetype column = 0; column < row.size(); ++column)
@@ -47,10 +51,17 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
       line += column + 1 < row.size() ? row[column].leftJustified(widths[column] + 2) : row[column];
     table += line.trimmed() + '\n';
   }
-  return table + QStringLiteral("COM folder: %1\n").arg(folder);
+  table += QStringLiteral("COM folder: %1\n").arg(VisibleControls(folder));
+  for (const ComFolder::Adapter& adapter : unnumbered.Adapters)
+    table += VisibleControls(QStringLiteral("No COM number: %1 on %2")
+                                 .arg(ComFolder::Describe(adapter), adapter.Device)) +
+             '\n';
+  if (!unnumbered.Why.isEmpty()) table += VisibleControls(unnumbered.Why) + '\n';
+  return table;
 }
 
-QString PortList::Json(const QString& folder, const QList<ComFolder::Port>& ports) {
+QString PortList::Json(const QString& folder, const QList<ComFolder::Port>& ports,
+                       const Unnumbered& unnumbered) {
   QJsonArray list;
   for (const ComFolder::Port& port : ports)
     list << QJsonObject{{"port", port.Number},
@@ -63,7 +74,19 @@ QString PortList::Json(const QString& folder, const QList<ComFolder::Port>& port
                         {"present", !port.Device.isEmpty()},
                         {"serial_port", port.SerialPort},
                         {"held_by", OrNull(port.Holder)}};
-  const QJsonObject report{
+  QJsonObject report{
       {"schema", kJsonSchema}, {"type", "ports"}, {"com_folder", folder}, {"ports", list}};
+  if (!unnumbered.Why.isEmpty()) {
+    QJsonArray adapters;
+    for (const ComFolder::Adapter& adapter : unnumbered.Adapters)
+      adapters << QJsonObject{{"name", adapter.Name},
+                              {"by_id", adapter.ById},
+                              {"device", adapter.Device},
+                              {"maker", adapter.Known.Maker},
+                              {"product", adapter.Known.Product},
+                              {"serial", adapter.Known.Serial}};
+    report.insert("unnumbered", adapters);
+    report.insert("why", unnumbered.Why);
+  }
   return QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact)) + '\n';
 }

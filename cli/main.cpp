@@ -52,9 +52,13 @@ int Check(const CliCommandLine& line) {
 
 int ListPorts(const CliCommandLine& line) {
   const ComFolder com;
-  com.NumberAdapters();
+  PortList::Unnumbered unnumbered{{}, com.NumberAdapters()};
+  if (!unnumbered.Why.isEmpty())
+    for (const ComFolder::Adapter& adapter : com.Adapters())
+      if (adapter.Number == 0) unnumbered.Adapters << adapter;
   const QList<ComFolder::Port> ports = com.Ports();
-  Write(stdout, line.Json ? PortList::Json(com.Path(), ports) : PortList::Table(com.Path(), ports));
+  Write(stdout, line.Json ? PortList::Json(com.Path(), ports, unnumbered)
+                          : PortList::Table(com.Path(), ports, unnumbered));
   return 0;
 }
 

@@ -10,11 +10,13 @@
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +29,25 @@ QString EnvironmentPath(const char* name) { return QString::fromLocal8Bit(qgeten
 bool Taken(const QString& path) {
   const QFileInfo info(path);
   return info.isSymLink() || info.exists();
+}
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// Why a folder QDir could not make cannot be made: the system's answer for its first missing
+// part. QDir says nothing, and what errno holds after it may come from a later check.
+QString MakeError(const QString& path) {
+  QString part = QDir::cleanPath(path);
+  for (QString parent = QFileInfo(part).path(); parent != part && !QFileInfo::exists(parent);
+       parent = QFileInfo(part).path())
+    part = parent;
+  if (::mkdir(part.toLocal8Bit().constData(), 0777) != 0) return SystemError(errno);
+  return QStringLiteral("it cannot be made");
+}
+
+QString Unwritable(const QString& folder, const QString& why) {
+  return QStringLiteral(
+             "Adapters are left without a COM number: the COM folder %1 cannot be written (%2).")
+      .arg(folder, why);
 }
 
 }  // namespace
@@ -149,6 +170,17 @@ QList<ComFolder::Adapter> ComFolder::Adapters() const {
   return adapters;
 }
 
+QString ComFolder::ByIdUnreadable() const {
+  DIR* folder = ::opendir(m_byIdPath.toLocal8Bit().constData());
+  if (folder != nullptr) {
+    ::closedir(folder);
+    return {};
+  }
+  if (errno == ENOENT) return {};
+  return QStringLiteral("The adapters cannot be listed: %1 cannot be read (%2).")
+      .arg(m_byIdPath, SystemError(errno));
+}
+
 QList<ComFolder::Adapter> ComFolder::Unnumbered() const {
   QList<Adapter> unnumbered;
   for (const Adapter& adapter : Listed())
@@ -156,29 +188,36 @@ QList<ComFolder::Adapter> ComFolder::Unnumbered() const {
   return unnumbered;
 }
 
-void ComFolder::NumberAdapters() const {
-  if (Unnumbered().isEmpty() || !QDir().mkpath(m_path)) return;
+QString ComFolder::NumberAdapters() const {
+  if (Unnumbered().isEmpty()) return ByIdUnreadable();
+  if (!QDir().mkpath(m_path)) return Unwritable(m_path, MakeError(m_path));
   // Every program that numbers waits here for the one numbering now, then sees its links:
   // without it two programs starting together give one adapter two numbers.
   QFile lock(m_path + QStringLiteral("/.numbering"));
-  if (!lock.open(QIODevice::ReadWrite)) return;
+  if (!lock.open(QIODevice::ReadWrite)) return Unwritable(m_path, lock.errorString());
   int locked;
   do locked = ::flock(lock.handle(), LOCK_EX);
   while (locked != 0 && errno == EINTR);
-  if (locked != 0) return;
+  if (locked != 0) return Unwritable(m_path, SystemError(errno));
   const QList<Adapter> unnumbered = Unnumbered();
-  if (unnumbered.isEmpty()) return;
+  if (unnumbered.isEmpty()) return {};
   const QList<int> builtIn = BuiltInNumbers();
   int number = kFirstAdapterNumber;
   for (const Adapter& adapter : unnumbered) {
     // A user's link made meanwhile takes a number first: the link fails, and the next number
-    // is tried.
+    // is tried. A link that fails with its number still free is the folder refusing it.
     for (; number <= kLastNumber; ++number) {
       if (builtIn.contains(number) || Taken(LinkOf(number))) continue;
-      if (QFile::link(adapter.ById, LinkOf(number))) break;
+      QFile byId(adapter.ById);
+      if (byId.link(LinkOf(number))) break;
+      if (!Taken(LinkOf(number))) return Unwritable(m_path, byId.errorString());
     }
-    if (number > kLastNumber) return;
+    if (number > kLastNumber)
+      return QStringLiteral("Adapters are left without a COM number: COM%1 to COM%2 are all taken.")
+          .arg(kFirstAdapterNumber)
+          .arg(kLastNumber);
   }
+  return {};
 }
 
 QList<ComFolder::Port> ComFolder::Ports() const {

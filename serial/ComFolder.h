@@ -68,7 +68,9 @@ class ComFolder {
   // stay the built-in ports; a number whose /dev/ttyS port is real is not free either). A link
   // already there is never changed. Programs numbering at once take turns on a lock on a file in
   // the folder, so that each adapter gets one number and each number one adapter.
-  void NumberAdapters() const;
+  // Returns what keeps adapters from a number, as a sentence: the by-id folder cannot be read,
+  // the COM folder cannot be written, or no number is free; empty when nothing does.
+  QString NumberAdapters() const;
   // The adapters present now, by by-id name; none when the by-id folder is absent or unreadable.
   QList<Adapter> Adapters() const;
   // The numbers of the links in the folder, in order.
@@ -99,6 +101,9 @@ class ComFolder {
   // The adapters under by-id with their numbers, without what the system knows of them.
   QList<Adapter> Listed() const;
   QList<Adapter> Unnumbered() const;
+  // Why the by-id folder cannot be read, with the system's reason; empty when it can be, or when
+  // it is absent (no adapter was ever plugged in).
+  QString ByIdUnreadable() const;
   // The system's serial ports by device, read on first use.
   const QHash<QString, SystemPort>& SystemPorts() const;
 

@@ -1,8 +1,9 @@
 #include "ConnectFailure.h"
 
 #include "TrimmedOfControls.h"
+#include "VisibleControls.h"
 
 ConnectFailure ConnectFailure::Of(const QString& reason) {
   return {QStringLiteral("Can't Connect"),
-          TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason)};
+          VisibleControls(TrimmedOfControls(QStringLiteral("Failed to connect: ") + reason))};
 }

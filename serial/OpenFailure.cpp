@@ -5,8 +5,10 @@
 
 namespace {
 
-QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices) {
-  if (adapters.isEmpty()) return QStringLiteral("No USB serial adapter is plugged in.");
+QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices,
+               const QString& trouble) {
+  if (adapters.isEmpty())
+    return trouble.isEmpty() ? QStringLiteral("No USB serial adapter is plugged in.") : trouble;
   QStringList each;
   for (const ComFolder::Adapter& adapter : adapters) {
     QString one = ComFolder::Describe(adapter);
@@ -14,33 +16,36 @@ QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices) {
     if (withDevices) one += QStringLiteral(" on ") + adapter.Device;
     each << one;
   }
-  return QStringLiteral("Adapters here: %1.").arg(each.join(QStringLiteral(", ")));
+  const QString here = QStringLiteral("Adapters here: %1.").arg(each.join(QStringLiteral(", ")));
+  return trouble.isEmpty() ? here : here + QLatin1Char(' ') + trouble;
 }
 
 }  // namespace
 
-QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
-  return Listed(adapters, true);
+QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters,
+                                  const QString& trouble) {
+  return Listed(adapters, true, trouble);
 }
 
-QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters) {
-  return Listed(adapters, false);
+QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters,
+                                   const QString& trouble) {
+  return Listed(adapters, false, trouble);
 }
 
 QString OpenFailure::Missing(const QString& port, const QString& named,
-                             const QList<ComFolder::Adapter>& adapters) {
+                             const QList<ComFolder::Adapter>& adapters, const QString& trouble) {
   const QString what = named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
                        : port == named
                            ? QStringLiteral("%1 does not exist.").arg(port)
                            : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
-  return what + QLatin1Char(' ') + AdaptersHere(adapters);
+  return what + QLatin1Char(' ') + AdaptersHere(adapters, trouble);
 }
 
 QString OpenFailure::NoPort(const QString& port, const QString& device,
-                            const QList<ComFolder::Adapter>& adapters) {
+                            const QList<ComFolder::Adapter>& adapters, const QString& trouble) {
   const QString what = port == device ? device : QStringLiteral("%1 names %2").arg(port, device);
   return QStringLiteral("%1, which is no serial port on this machine. %2")
-      .arg(what, AdaptersHere(adapters));
+      .arg(what, AdaptersHere(adapters, trouble));
 }
 
 QString OpenFailure::PermissionDenied(const QString& port, const QString& device) {

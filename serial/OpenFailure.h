@@ -10,21 +10,23 @@
 namespace OpenFailure {
 
 // "COM5 names /dev/ttyS4, which does not exist." with the adapters that are there and their
-// numbers, or that none is plugged in. port: "COM5", or a device path as given.
+// numbers, or that none is plugged in. port: "COM5", or a device path as given. trouble: why the
+// adapters may be missing or unnumbered (ComFolder::Trouble), said after them.
 QString Missing(const QString& port, const QString& named,
-                const QList<ComFolder::Adapter>& adapters);
+                const QList<ComFolder::Adapter>& adapters, const QString& trouble = {});
 
 // "COM5 names /dev/ttyS4, which is no serial port on this machine." with the adapters.
 QString NoPort(const QString& port, const QString& device,
-               const QList<ComFolder::Adapter>& adapters);
+               const QList<ComFolder::Adapter>& adapters, const QString& trouble = {});
 
 // The device refused this user: who may open it, and how to become one of them.
 QString PermissionDenied(const QString& port, const QString& device);
 
 // "Adapters here: COM3 FTDI FT232R USB UART (A10K3ZQ) on /dev/ttyUSB0." or that there are none.
-QString AdaptersHere(const QList<ComFolder::Adapter>& adapters);
+// In place of "No USB serial adapter is plugged in.", the trouble where there is one.
+QString AdaptersHere(const QList<ComFolder::Adapter>& adapters, const QString& trouble = {});
 // The same without the devices, for the window's COM Port box: "Adapters here: COM3 FTDI FT232R
 // USB UART (A10K3ZQ)."
-QString AdaptersNamed(const QList<ComFolder::Adapter>& adapters);
+QString AdaptersNamed(const QList<ComFolder::Adapter>& adapters, const QString& trouble = {});
 
 }  // namespace OpenFailure

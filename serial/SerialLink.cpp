@@ -64,9 +64,9 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   const QFileInfo named(path);
   m_device.clear();
   if (path.isEmpty() || !named.exists()) {
-    com.NumberAdapters();
+    const QString trouble = com.NumberAdapters();
     m_lastError = OpenFailure::Missing(given, named.isSymLink() ? named.symLinkTarget() : path,
-                                       com.Adapters());
+                                       com.Adapters(), trouble);
     return false;
   }
   // The lock, the exclusion and every text name the device; a failure names the port as given
@@ -75,8 +75,8 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   m_device = device;
   const QString name = PortName(path, device);
   if (ComFolder::IsNoSerialPort(device)) {
-    com.NumberAdapters();
-    m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+    const QString trouble = com.NumberAdapters();
+    m_lastError = OpenFailure::NoPort(given, device, com.Adapters(), trouble);
     return false;
   }
   auto port = std::make_unique<QSerialPort>();
@@ -93,8 +93,8 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
     if (port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
-      com.NumberAdapters();
-      m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+      const QString trouble = com.NumberAdapters();
+      m_lastError = OpenFailure::NoPort(given, device, com.Adapters(), trouble);
     } else {
       m_lastError = OpenError(*port, given, device);
     }

@@ -290,6 +290,109 @@ class CliPortsTest : public QObject {
     QVERIFY(bench.Pod(5).Received().isEmpty());
   }
 
+  // What keeps adapters from their numbers is said where numbering is done, in ports and in a
+  // failed Connect, not taken for "No USB serial adapter is plugged in": a by-id folder that
+  // cannot be read, a COM folder that cannot be written (root writes anywhere, so a COM folder
+  // inside a file stands for it), no COM number left.
+  void numberingLeftUndoneIsSaid_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");  // {by-id}, {com}: the folders
+    QTest::newRow("by-id folder unreadable")
+        << "by-id"
+        << "The adapters cannot be listed: {by-id} cannot be read (Not a directory).";
+    QTest::newRow("COM folder unwritable")
+        << "com"
+        << "Adapters are left without a COM number: the COM folder {com} cannot be "
+           "written (Not a directory).";
+    QTest::newRow("no number left")
+        << "full"
+        << "Adapters are left without a COM number: COM3 to COM255 are all taken.";
+  }
+  void numberingLeftUndoneIsSaid() {
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    PseudoTerminal adapter(1, bench.Folder() + "/ptys");
+    QString com = bench.Folder();
+    if (kind == "by-id") {
+      QFile notAFolder(bench.ById());
+      QVERIFY(notAFolder.open(QIODevice::WriteOnly));
+    } else {
+      QVERIFY(QDir().mkpath(bench.ById()));
+      QVERIFY(QFile::link(adapter.SlavePath(), bench.ById() + "/usb-Kestrel_Bench_A1-if00"));
+    }
+    if (kind == "com") {
+      com = file + "/com";
+      bench.Environment = {{"KESTREL_COM_DIR", com}};
+    }
+    if (kind == "full")
+      for (int number = 3; number <= 255; ++number)
+        QVERIFY(QFile::link("/no/such/adapter", com + QString("/COM%1").arg(number)));
+    why.replace("{by-id}", bench.ById()).replace("{com}", com);
+    const QString left = kind == "by-id" ? QString()
+                                         : "No COM number: usb-Kestrel_Bench_A1-if00 on " +
+                                               adapter.SlavePath() + '\n';
+
+    const CliResult table = bench.Run({"ports"});
+    QCOMPARE(table.status, 0);
+    const QString out = QString::fromLocal8Bit(table.out);
+    const QString folderLine = "COM folder: " + com + '\n';
+    QVERIFY2(out.contains(folderLine), table.out.constData());
+    QCOMPARE(out.mid(out.indexOf(folderLine) + folderLine.size()), left + why + '\n');
+
+    const QJsonObject report = QJsonDocument::fromJson(bench.Run({"ports", "--json"}).out).object();
+    QCOMPARE(report.value("why").toString(), why);
+    const QJsonArray unnumbered = report.value("unnumbered").toArray();
+    QCOMPARE(unnumbered.size(), left.isEmpty() ? 0 : 1);
+    if (!left.isEmpty()) {
+      QCOMPARE(unnumbered[0].toObject().value("device").toString(), adapter.SlavePath());
+      QCOMPARE(unnumbered[0].toObject().value("by_id").toString(),
+               bench.ById() + "/usb-Kestrel_Bench_A1-if00");
+    }
+
+    const CliResult run = bench.Run({"program", "--port", "200", file});
+    QCOMPARE(run.status, 7);
+    const QString named = kind == "full" ? "/no/such/adapter" : "/dev/ttyS199";
+    const QString here = left.isEmpty() ? QString()
+                                        : "Adapters here: usb-Kestrel_Bench_A1-if00 on " +
+                                              adapter.SlavePath() + ". ";
+    QCOMPARE(QString::fromLocal8Bit(run.err), "Can't Connect\nFailed to connect: COM200 names " +
+                                                  named + ", which does not exist. " + here + why +
+                                                  '\n');
+  }
+
+  // A by-id name may hold a newline or other control characters: ports keeps one line per row
+  // and a failed Connect one line of text, each control character shown as the logs show it.
+  void controlCharactersInNamesAreShown() {
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    PseudoTerminal adapter(1, bench.Folder() + "/ptys");
+    QVERIFY(QDir().mkpath(bench.ById()));
+    QVERIFY(QFile::link(adapter.SlavePath(), bench.ById() + "/usb-Bad\nName\t\x1b-if00"));
+    QVERIFY(QFile::link(bench.ById() + "/usb-gone\r\n", bench.Folder() + "/COM8"));
+
+    const CliResult table = bench.Run({"ports"});
+    QCOMPARE(table.status, 0);
+    QStringList rows;
+    for (const QByteArray& row : table.out.split('\n')) {
+      rows << QString::fromLocal8Bit(row).simplified();
+      QVERIFY2(row.isEmpty() || row.startsWith("Port ") || row.startsWith("COM"),
+               table.out.constData());
+    }
+    QVERIFY2(rows.contains("COM3 " + adapter.SlavePath() + " - - - yes -"), table.out.constData());
+    QVERIFY2(rows.contains("COM8 " + bench.ById() + "/usb-gone<CR><LF> - - - no -"),
+             table.out.constData());
+
+    const CliResult run = bench.Run({"program", "--port", "8", file});
+    QCOMPARE(run.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             "Can't Connect\nFailed to connect: COM8 names " + bench.ById() +
+                 "/usb-gone<CR><LF>, which does not exist. Adapters here: COM3 "
+                 "usb-Bad<LF>Name<TAB><ESC>-if00 on " +
+                 adapter.SlavePath() + ".\n");
+  }
+
   void portsTakesNoFile() {
     CliBench bench;
     const CliResult result = bench.Run({"ports", "a.hex"});

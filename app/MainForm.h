@@ -32,7 +32,7 @@ class MainForm : public QWidget, public UploadView {
   explicit MainForm(QWidget* parent = nullptr);
   ~MainForm() override;
 
-  quint8 Guidance() const { return m_guidance.Current(); }
+  GuidanceStep::Step Guidance() const { return m_guidance.Current(); }
   int SavedHeight() const { return m_savedHeight; }
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }

@@ -4,6 +4,7 @@
 #include "Outcome.h"
 #include "OutcomeReport.h"
 #include "ProgrammingDialogue.h"
+#include "RunFacts.h"
 #include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
@@ -30,9 +31,10 @@ class RawSinkAttachment {
 }  // namespace
 
 FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
-    : FirmwareUploader(com, console, view, [](UploadRun& run, UploadEngine& engine, bool& abort) {
-        ProgrammingDialogue(run, engine, abort).Run();
-      }) {}
+    : FirmwareUploader(com, console, view,
+                       [](UploadRun& run, UploadEngine& engine, bool& abort, RunFacts& facts) {
+                         ProgrammingDialogue(run, engine, abort).Run(facts);
+                       }) {}
 
 FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view,
                                    Dialogue dialogue)
@@ -52,12 +54,13 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
   run.FileName = fileName;
   run.Pump = pump;
   UploadResult result;
+  RunFacts facts;
   try {
     RawSinkAttachment sink(m_com);
     UploadEngine engine(run, m_com, m_console, m_view);
     run.RecordLines.emplace(FirmwareFile::Load(fileName));
-    run.Facts.FileSize = run.RecordLines->Size();
-    run.Facts.FileSha256 = run.RecordLines->Sha256();
+    facts.FileSize = run.RecordLines->Size();
+    facts.FileSha256 = run.RecordLines->Sha256();
     run.TotalChars = run.RecordLines->TotalChars();
     if (run.TotalChars == 0) {
       run.Ending = Outcome::Program(Outcome::NoCommands);
@@ -67,7 +70,7 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
       engine.AddSent(0);
       engine.AddBurn(0);
       sink.Attach(run.Reply);
-      m_dialogue(run, engine, AbortRequested);
+      m_dialogue(run, engine, AbortRequested, facts);
     }
     run.RecordLines.reset();
     // Only the Pod's DONE makes a success: a dialogue that stops without naming its outcome has
@@ -83,8 +86,6 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
     result.LineLost = dynamic_cast<const LineLostError*>(&error) != nullptr;
   }
   result.BytesSent = run.BytesSent;
-  result.Facts = run.Facts;
-  result.Facts.Records = run.LineIndex;
-  result.Facts.Sum = run.Checksum;
+  result.Facts = facts;
   return result;
 }

@@ -10,6 +10,7 @@ class Console;
 class SerialLink;
 class UploadEngine;
 class UploadView;
+struct RunFacts;
 struct UploadRun;
 
 // Runs whole programming runs over the one link. A press of Abort Programming is noted here for
@@ -17,9 +18,10 @@ struct UploadRun;
 // leave program mode, at its end once the end record has gone out. The press ends with the run.
 class FirmwareUploader {
  public:
-  // The exchange with the Pod once the file is known to be sendable. Tests put another in place
-  // of ProgrammingDialogue's.
-  using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested)>;
+  // The exchange with the Pod once the file is known to be sendable; it hands over what it
+  // learnt in facts. Tests put another in place of ProgrammingDialogue's.
+  using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested,
+                                      RunFacts& facts)>;
 
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view, Dialogue dialogue);

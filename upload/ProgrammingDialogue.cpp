@@ -3,6 +3,7 @@
 #include "HexRecord.h"
 #include "HexToInt.h"
 #include "PodInterface.h"
+#include "RunFacts.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -34,16 +35,17 @@ void ProgrammingDialogue::Fail(Outcome::ProgramCode code) { m_run.Ending = Outco
 void ProgrammingDialogue::Escape() { m_engine.SendChunk(PodInterface::Escape); }
 
 QString ProgrammingDialogue::FileLine() const {
-  return QStringLiteral("line %1").arg(m_run.RecordLines->FileLine(m_run.LineIndex));
+  return QStringLiteral("line %1").arg(m_run.RecordLines->FileLine(m_lineIndex));
 }
 
 bool ProgrammingDialogue::ReplyIsPrompt() const {
   return Trimmed(m_run.Reply) == PodInterface::Prompt;
 }
 
-void ProgrammingDialogue::Run() {
+void ProgrammingDialogue::Run(RunFacts& facts) {
   m_engine.HeedAbort(&m_abortRequested);
   const auto heedNoMore = qScopeGuard([this] { m_engine.HeedAbort(nullptr); });
+  const auto handOver = qScopeGuard([this, &facts] { HandOver(facts); });
   try {
     Exchange();
   } catch (const AbortHeeded&) {
@@ -53,20 +55,28 @@ void ProgrammingDialogue::Run() {
   }
 }
 
+void ProgrammingDialogue::HandOver(RunFacts& facts) const {
+  facts.PodVersion = m_podVersion;
+  facts.Records = m_lineIndex;
+  facts.DataBytes = m_dataBytes;
+  facts.Sum = m_checksum;
+  facts.PodSum = m_podSum;
+  facts.PodCode = m_engine.PodCode();
+}
+
 void ProgrammingDialogue::Exchange() {
   if (!Handshake() || !VersionQuery()) return;
   m_run.Reply.clear();
   for (;;) {
-    const HexRecord record(m_run.RecordLines->Line(m_run.LineIndex));
-    m_run.ByteCount = record.Count();
+    const HexRecord record(m_run.RecordLines->Line(m_lineIndex));
     if (!record.IsData()) {
       EndRecord(record);
       return;
     }
-    if (!(m_run.ByteMode ? DataRecordBytes(record) : DataRecordLine(record))) return;
-    m_run.Facts.DataBytes += m_run.ByteCount;
+    if (!(m_byteMode ? DataRecordBytes(record) : DataRecordLine(record))) return;
+    m_dataBytes += record.Count();
     m_run.Reply.clear();
-    ++m_run.LineIndex;
+    ++m_lineIndex;
   }
 }
 
@@ -99,17 +109,17 @@ bool ProgrammingDialogue::Handshake() {
 
 bool ProgrammingDialogue::VersionQuery() {
   m_run.Reply.clear();
-  for (m_run.Attempt = 1; m_run.Attempt <= PodInterface::VersionAttempts; ++m_run.Attempt) {
+  for (int attempt = 1; attempt <= PodInterface::VersionAttempts; ++attempt) {
     m_engine.SendChunk(PodInterface::VersionQuery);
     m_engine.WaitForLength(PodInterface::VersionLength,
-                           (m_run.Attempt + 2u) * PodInterface::VersionLimitStep);
-    if (JudgeVersion()) return true;
+                           (attempt + 2u) * PodInterface::VersionLimitStep);
+    if (JudgeVersion(attempt)) return true;
   }
   Fail(Outcome::NoVersion);
   return false;
 }
 
-bool ProgrammingDialogue::JudgeVersion() {
+bool ProgrammingDialogue::JudgeVersion(int attempt) {
   const qsizetype length = m_run.Reply.size();
   if (length < PodInterface::VersionLength) return false;
   if (length == PodInterface::VersionLength) {
@@ -119,21 +129,21 @@ bool ProgrammingDialogue::JudgeVersion() {
                                        "its firmware version should be two hexadecimal digits.")
                             .arg(VisibleBytes(m_run.Reply))
                             .toStdString());
-    if (*version >= PodInterface::WholeLineVersion) m_run.ByteMode = false;
-    m_run.Facts.PodVersion = m_run.Reply;
+    if (*version >= PodInterface::WholeLineVersion) m_byteMode = false;
+    m_podVersion = m_run.Reply;
     return true;
   }
-  if (m_run.Attempt == 1) return false;
+  if (attempt == 1) return false;
   // A longer answer needs a version above the threshold: the threshold itself keeps bytes.
   const auto version = HexValue(m_run.Reply.first(PodInterface::VersionLength));
   if (!version) return false;
-  if (*version > PodInterface::WholeLineVersion) m_run.ByteMode = false;
-  m_run.Facts.PodVersion = m_run.Reply.first(PodInterface::VersionLength);
+  if (*version > PodInterface::WholeLineVersion) m_byteMode = false;
+  m_podVersion = m_run.Reply.first(PodInterface::VersionLength);
   return true;
 }
 
 bool ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
-  const int n = m_run.ByteCount;
+  const int n = record.Count();
   const QString where = FileLine();
   m_run.Address = record.Address();
   m_engine.SendChunk(record.Header());
@@ -141,7 +151,7 @@ bool ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
   for (int k = 1; k <= n; ++k) {
     const quint8 value = record.DataByte(k);
     m_engine.SendHexByte(value);
-    m_run.Checksum += value;
+    m_checksum += value;
     if (!m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
       return false;
     m_run.Reply.clear();
@@ -153,11 +163,11 @@ bool ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
 }
 
 bool ProgrammingDialogue::DataRecordLine(const HexRecord& record) {
-  const int n = m_run.ByteCount;
+  const int n = record.Count();
   const QString where = FileLine();
   m_engine.SendChunk(record.Line());
   if (!m_engine.CheckQuiet(where)) return false;
-  for (int k = 1; k <= n; ++k) m_run.Checksum += record.DataByte(k);
+  for (int k = 1; k <= n; ++k) m_checksum += record.DataByte(k);
   m_engine.SendHexByte(record.Checksum());
   m_engine.SendReturn();
   return m_engine.CheckQuiet("the repeated checksum and CR of " + where);
@@ -182,8 +192,8 @@ void ProgrammingDialogue::EndRecord(const HexRecord& record) {
                                      "be followed by its checksum in four hexadecimal digits.")
                           .arg(VisibleBytes(reply))
                           .toStdString());
-  m_run.Facts.PodSum = digits.toByteArray();
-  if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
+  m_podSum = digits.toByteArray();
+  if (*checksum != m_checksum) return Fail(Outcome::BadChecksum);
   m_engine.Pause(PodInterface::ChecksumPause);
   m_run.Reply.clear();
 
@@ -216,6 +226,6 @@ void ProgrammingDialogue::Burn() {
   }
   m_run.BurnTicks = UploadView::BurnBarFull;
   m_engine.AddBurn(0);
-  const bool extra = m_run.RecordLines->Count() > m_run.LineIndex + 1;
+  const bool extra = m_run.RecordLines->Count() > m_lineIndex + 1;
   m_run.Ending = Outcome::Warn(extra ? Outcome::ExtraCommands : Outcome::Burned);
 }

@@ -2,10 +2,12 @@
 
 #include "Outcome.h"
 
+#include <QByteArray>
 #include <QString>
 
 class HexRecord;
 class UploadEngine;
+struct RunFacts;
 struct UploadRun;
 
 // The exchange with the Pod from program mode to the end of the burn. Run returns once the
@@ -16,13 +18,16 @@ class ProgrammingDialogue {
  public:
   ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested);
 
-  void Run();
+  // What the run learnt of the Pod and the records goes into facts once, when Run ends or
+  // throws.
+  void Run(RunFacts& facts);
 
  private:
+  void HandOver(RunFacts& facts) const;
   void Exchange();
   bool Handshake();
   bool VersionQuery();
-  bool JudgeVersion();
+  bool JudgeVersion(int attempt);
   bool DataRecordBytes(const HexRecord& record);
   bool DataRecordLine(const HexRecord& record);
   void EndRecord(const HexRecord& record);
@@ -36,4 +41,10 @@ class ProgrammingDialogue {
   UploadRun& m_run;
   UploadEngine& m_engine;
   bool& m_abortRequested;
+  bool m_byteMode = true;
+  qint32 m_lineIndex = 0;  // of the record in transfer: the data records before it went whole
+  qint64 m_dataBytes = 0;  // of the data records sent whole
+  quint16 m_checksum = 0;  // the 16-bit sum of the data bytes sent
+  QByteArray m_podVersion;
+  QByteArray m_podSum;
 };

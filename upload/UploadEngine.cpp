@@ -116,7 +116,7 @@ void UploadEngine::TakePodErrorCode(const QString& heard) {
                           .arg(heard)
                           .toStdString());
   m_run.Ending = Outcome::Pod(static_cast<quint8>(*code));
-  m_run.Facts.PodCode = digits.toByteArray();
+  m_podCode = digits.toByteArray();
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {

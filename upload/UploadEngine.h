@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QTimer>
@@ -31,6 +32,8 @@ class UploadEngine {
   // that holds no error code throws UploadError saying what was sent (after, byte) and heard.
   bool CheckQuiet(const QString& after);
   bool CheckByteEcho(const QString& byte);
+  // The two digits of the Pod's error report as it wrote them; empty until one has been read.
+  const QByteArray& PodCode() const { return m_podCode; }
 
   void WaitForReply(quint32 limit);
   void WaitForLength(qsizetype m, quint32 limit);
@@ -55,4 +58,5 @@ class UploadEngine {
   QTimer m_wake;
   QByteArray m_lastSent;  // for a lost line's text: what the Pod was answering
   const bool* m_abortRequested = nullptr;
+  QByteArray m_podCode;
 };

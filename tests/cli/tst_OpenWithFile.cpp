@@ -23,7 +23,7 @@ class OpenWithFileTest : public QObject {
     QVERIFY(!form.findChild<QPushButton*>("FileButton")->font().bold());
     QVERIFY(!form.findChild<QPushButton*>("ConnectButton")->font().bold());
     // Not connected yet: the guidance still asks for the port.
-    QCOMPARE(form.Guidance(), 0);
+    QCOMPARE(form.Guidance(), GuidanceStep::ChooseBaudAndPort);
   }
 
   void noFileLeavesProgramOff() {

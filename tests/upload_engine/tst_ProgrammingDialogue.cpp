@@ -268,9 +268,10 @@ class ProgrammingDialogueTest : public QObject {
     const QString path = WriteFile(folder, "fw.hex", kFile);
 
     OutcomeView view;
-    FirmwareUploader uploader(*com, *console, view, [](UploadRun&, UploadEngine& engine, bool&) {
-      engine.SendChunk(PodInterface::ProgramModeRequest);
-    });
+    FirmwareUploader uploader(*com, *console, view,
+                              [](UploadRun&, UploadEngine& engine, bool&, RunFacts&) {
+                                engine.SendChunk(PodInterface::ProgramModeRequest);
+                              });
     const UploadResult result = uploader.UploadFirmware(path, [] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });

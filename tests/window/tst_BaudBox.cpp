@@ -1,7 +1,5 @@
-#include "DialogCloser.h"
-#include "PseudoTerminal.h"
 #include "SerialLink.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QtTest/qtestspontaneevent.h>
 #include <QComboBox>
@@ -16,13 +14,9 @@ const QStringList kRates{"1200", "2400", "4800", "9600", "14400", "19200", "2880
 }  // namespace
 
 // The baud box as a user meets it: typed with the keyboard, on a real line.
-class BaudBoxTest : public QObject {
+class BaudBoxTest : public WindowOnLine {
   Q_OBJECT
 
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
   QComboBox* combo = nullptr;
 
   QStringList Items() const {
@@ -46,18 +40,10 @@ class BaudBoxTest : public QObject {
 
  private slots:
   void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
+    OpenLine(std::nullopt);
     combo = window->get<QComboBox>("BaudCombo");
   }
-  void cleanup() {
-    closer.reset();
-    window.reset();
-    pty.reset();
-  }
+  void cleanup() { CloseLine(); }
 
   // The list is always the eight rates, whatever is typed and entered.
   void enterAddsNothing_data() {

@@ -1,9 +1,6 @@
-#include "DialogCloser.h"
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "TemporaryFile.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -15,14 +12,8 @@
 #include <QTest>
 
 // The window's message boxes: what they show, and when the window may go.
-class BoxesTest : public QObject {
+class BoxesTest : public WindowOnLine {
   Q_OBJECT
-
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
 
   void Choose(const QString& path) {
     closer->fileToChoose = path;
@@ -31,20 +22,8 @@ class BoxesTest : public QObject {
   }
 
  private slots:
-  void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    pod = std::make_unique<PodSimulator>(*pty);
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
-  }
-  void cleanup() {
-    closer.reset();
-    window.reset();
-    pod.reset();
-    pty.reset();
-  }
+  void init() { OpenLine(PodBehaviour()); }
+  void cleanup() { CloseLine(); }
 
   // Every box shows its text as given: a file name or a path is never read as markup.
   void textsShownAsGiven_data() {

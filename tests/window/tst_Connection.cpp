@@ -98,7 +98,7 @@ class ConnectionTest : public QObject {
     WindowFixture window;
     DialogCloser closer;
     Type(window.get<QLineEdit>("PortEdit"), text);
-    const quint8 stepBefore = window.form().Guidance();
+    const GuidanceStep::Step stepBefore = window.form().Guidance();
     window.click("ConnectButton");
     QCOMPARE(closer.boxes, box.isEmpty() ? QStringList() : QStringList{box});
     QCOMPARE(window.form().Com().IsOpen(), opened != 0);
@@ -115,7 +115,7 @@ class ConnectionTest : public QObject {
     QVERIFY(!connect->font().bold());
     QVERIFY(window.get<QPushButton>("FileButton")->font().bold());
     QCOMPARE(QApplication::focusWidget(), window.get<QWidget>("FileButton"));
-    QCOMPARE(window.form().Guidance(), 4);
+    QCOMPARE(window.form().Guidance(), GuidanceStep::ChooseFileDetailsHidden);
     // The link is on the named device: the other one stays free.
     PseudoTerminal& other = opened == 5 ? *com10 : *com5;
     SerialLink probe;
@@ -127,7 +127,7 @@ class ConnectionTest : public QObject {
     QCOMPARE(connect->text(), QString("Connect"));
     QVERIFY(!connect->font().bold());
     QCOMPARE(window.connectionPanel(), QString("Not Connected"));
-    QCOMPARE(window.form().Guidance(), 3);
+    QCOMPARE(window.form().Guidance(), GuidanceStep::Connect);
   }
 
   void baudRateFollowsTheBox() {
@@ -135,7 +135,7 @@ class ConnectionTest : public QObject {
     auto* combo = window.get<QComboBox>("BaudCombo");
     combo->setCurrentIndex(combo->findText("19200"));
     QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("19200"));
-    QCOMPARE(window.form().Guidance(), 1);
+    QCOMPARE(window.form().Guidance(), GuidanceStep::ChoosePort);
     window.click("ConnectButton");
     QCOMPARE(com5->SlaveBaud(), 19200);
 
@@ -161,7 +161,7 @@ class ConnectionTest : public QObject {
     QVERIFY(closer.boxes[0].endsWith("|error"));
     QCOMPARE(window.get<QLabel>("BaudStatic")->text(), QString("9600"));
     QCOMPARE(com5->SlaveBaud(), 9600);
-    QCOMPARE(window.form().Guidance(), 4);
+    QCOMPARE(window.form().Guidance(), GuidanceStep::ChooseFileDetailsHidden);
   }
 
   void invalidBaudWhileDisconnectedFailsAfterOpening() {
@@ -178,29 +178,37 @@ class ConnectionTest : public QObject {
     QVERIFY(window.form().Com().IsOpen());
     QCOMPARE(com5->SlaveBaud(), 9600);
     QCOMPARE(window.connectionPanel(), QString("Connected on COM5"));
-    QCOMPARE(window.form().Guidance(), 4);
+    QCOMPARE(window.form().Guidance(), GuidanceStep::ChooseFileDetailsHidden);
   }
 
   // Steps 0 to 3 are two flags that the baud box and the port box set and never clear.
   void guidanceFlags_data() {
+    using namespace GuidanceStep;
     QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<QList<int>>("steps");
-    QTest::newRow("baud, then port") << QStringList{"baud", "port:6"} << QList<int>{1, 3};
-    QTest::newRow("port, then baud") << QStringList{"port:6", "baud"} << QList<int>{2, 3};
-    QTest::newRow("port cleared stays") << QStringList{"port:6", "port:"} << QList<int>{2, 2};
-    QTest::newRow("letters change nothing") << QStringList{"port:COM"} << QList<int>{0};
-    QTest::newRow("connect from 0") << QStringList{"connect"} << QList<int>{4};
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::newRow("baud, then port")
+        << QStringList{"baud", "port:6"} << QList<Step>{ChoosePort, Connect};
+    QTest::newRow("port, then baud")
+        << QStringList{"port:6", "baud"} << QList<Step>{ChooseBaud, Connect};
+    QTest::newRow("port cleared stays")
+        << QStringList{"port:6", "port:"} << QList<Step>{ChooseBaud, ChooseBaud};
+    QTest::newRow("letters change nothing")
+        << QStringList{"port:COM"} << QList<Step>{ChooseBaudAndPort};
+    QTest::newRow("connect from 0")
+        << QStringList{"connect"} << QList<Step>{ChooseFileDetailsHidden};
     QTest::newRow("connect with details")
-        << QStringList{"details", "connect", "details"} << QList<int>{0, 5, 4};
-    QTest::newRow("disconnect") << QStringList{"connect", "connect"} << QList<int>{4, 3};
-    QTest::newRow("at 3 no change")
-        << QStringList{"baud", "port:6", "baud", "port:7"} << QList<int>{1, 3, 3, 3};
+        << QStringList{"details", "connect", "details"}
+        << QList<Step>{ChooseBaudAndPort, ChooseFileDetailsShown, ChooseFileDetailsHidden};
+    QTest::newRow("disconnect") << QStringList{"connect", "connect"}
+                                << QList<Step>{ChooseFileDetailsHidden, Connect};
+    QTest::newRow("at 3 no change") << QStringList{"baud", "port:6", "baud", "port:7"}
+                                    << QList<Step>{ChoosePort, Connect, Connect, Connect};
   }
   void guidanceFlags() {
     QFETCH(QStringList, actions);
-    QFETCH(QList<int>, steps);
+    QFETCH(QList<GuidanceStep::Step>, steps);
     WindowFixture window;
-    QList<int> seen;
+    QList<GuidanceStep::Step> seen;
     for (const QString& action : actions) {
       if (action == "baud") {
         auto* combo = window.get<QComboBox>("BaudCombo");

@@ -29,26 +29,30 @@ class FileChoiceTest : public QObject {
 
   // Each action: "connect", "disconnect", "details", "choose" (the file), "cancel".
   void choosing_data() {
+    using namespace GuidanceStep;
     QTest::addColumn<QStringList>("actions");
-    QTest::addColumn<int>("step");
+    QTest::addColumn<Step>("step");
     QTest::addColumn<bool>("chosen");
-    QTest::newRow("connected, cancel first") << QStringList{"connect", "cancel"} << 4 << false;
+    QTest::newRow("connected, cancel first")
+        << QStringList{"connect", "cancel"} << ChooseFileDetailsHidden << false;
     QTest::newRow("connected, details, cancel")
-        << QStringList{"connect", "details", "cancel"} << 5 << false;
-    QTest::newRow("connected, choose") << QStringList{"connect", "choose"} << 6 << true;
+        << QStringList{"connect", "details", "cancel"} << ChooseFileDetailsShown << false;
+    QTest::newRow("connected, choose")
+        << QStringList{"connect", "choose"} << StartProgrammingDetailsHidden << true;
     QTest::newRow("connected, details, choose")
-        << QStringList{"connect", "details", "choose"} << 7 << true;
+        << QStringList{"connect", "details", "choose"} << StartProgrammingDetailsShown << true;
     QTest::newRow("cancel keeps the file")
-        << QStringList{"connect", "choose", "cancel"} << 6 << true;
-    QTest::newRow("choose while disconnected") << QStringList{"choose"} << 0 << true;
+        << QStringList{"connect", "choose", "cancel"} << StartProgrammingDetailsHidden << true;
+    QTest::newRow("choose while disconnected")
+        << QStringList{"choose"} << ChooseBaudAndPort << true;
     QTest::newRow("after disconnect: 3")
-        << QStringList{"connect", "choose", "disconnect", "choose"} << 3 << true;
-    QTest::newRow("toggle at 7 gives 6")
-        << QStringList{"connect", "details", "choose", "details"} << 6 << true;
+        << QStringList{"connect", "choose", "disconnect", "choose"} << Connect << true;
+    QTest::newRow("toggle at 7 gives 6") << QStringList{"connect", "details", "choose", "details"}
+                                         << StartProgrammingDetailsHidden << true;
   }
   void choosing() {
     QFETCH(QStringList, actions);
-    QFETCH(int, step);
+    QFETCH(GuidanceStep::Step, step);
     QFETCH(bool, chosen);
     WindowFixture window;
     DialogCloser closer;

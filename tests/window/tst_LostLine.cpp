@@ -1,9 +1,7 @@
-#include "DialogCloser.h"
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
+#include "PodBuilders.h"
 #include "SerialLink.h"
 #include "TickCounter.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QFile>
 #include <QLabel>
@@ -17,15 +15,8 @@ const QByteArray kFile = ":020100001234B7\r\n:00000001FF\r\n";
 
 // The far end of the line goes away while the window is connected (the adapter unplugged, the
 // Pod's side closed): the window says so once and shows the state that Disconnect leaves.
-class LostLineTest : public QObject {
+class LostLineTest : public WindowOnLine {
   Q_OBJECT
-
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
-  QTimer clockShifter;
 
   QString LostBox() const {
     return "Connection Lost|The connection on COM5 was lost: " + pty->LinkPath() +
@@ -41,7 +32,7 @@ class LostLineTest : public QObject {
     QVERIFY(!window->form().Com().IsOpen());
     QCOMPARE(window->get<QPushButton>("ConnectButton")->text(), QString("Connect"));
     QCOMPARE(window->connectionPanel(), QString("Not Connected"));
-    QCOMPARE(window->form().Guidance(), 3);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::Connect);
   }
 
   void CheckReconnects() {
@@ -66,26 +57,8 @@ class LostLineTest : public QObject {
   }
 
  private slots:
-  void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    PodBehaviour behaviour;
-    behaviour.burn.dotIntervalMs = 20;
-    pod = std::make_unique<PodSimulator>(*pty, behaviour);
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
-    clockShifter.setInterval(5);
-    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
-  }
-  void cleanup() {
-    clockShifter.stop();
-    clockShifter.disconnect();
-    closer.reset();
-    window.reset();
-    pod.reset();
-    pty.reset();
-  }
+  void init() { OpenLine(DotsEvery(20)); }
+  void cleanup() { CloseLine(); }
 
   void lostWhileConnected() {
     window->click("ConnectButton");

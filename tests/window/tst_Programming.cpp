@@ -1,12 +1,9 @@
-#include "DialogCloser.h"
 #include "FirmwareFile.h"
 #include "FirmwareUploader.h"
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
+#include "PodBuilders.h"
 #include "SerialLink.h"
 #include "TemporaryFile.h"
-#include "TickCounter.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,16 +38,10 @@ const QByteArray kLineRecord =
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kBurn = "/0000\r";
 
-PodBehaviour Pod() {
-  PodBehaviour pod;
-  pod.burn.dotIntervalMs = 20;
-  return pod;
-}
+PodBehaviour Pod() { return DotsEvery(20); }
 
 PodBehaviour PodWith(const std::function<void(PodBehaviour&)>& change) {
-  PodBehaviour pod = Pod();
-  change(pod);
-  return pod;
+  return With(Pod(), change);
 }
 
 PodFault Fault(FaultKind kind, int byte = 0) {
@@ -64,15 +55,8 @@ PodFault Fault(FaultKind kind, int byte = 0) {
 
 // Whole runs from the PROGRAM button against the simulated Pod on a pseudo-terminal: the exact
 // bytes that reached the Pod, the outcome box, the guidance step and the window afterwards.
-class ProgrammingTest : public QObject {
+class ProgrammingTest : public WindowOnLine {
   Q_OBJECT
-
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
-  QTimer clockShifter;
 
   // From the moment the Pod has received `trigger`, time runs 40 times faster for the run.
   void FastClockAfter(const QByteArray& trigger) {
@@ -101,24 +85,8 @@ class ProgrammingTest : public QObject {
   }
 
  private slots:
-  void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    pod = std::make_unique<PodSimulator>(*pty, Pod());
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
-    clockShifter.setInterval(5);
-    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
-  }
-  void cleanup() {
-    clockShifter.stop();
-    clockShifter.disconnect();
-    closer.reset();
-    window.reset();
-    pod.reset();
-    pty.reset();
-  }
+  void init() { OpenLine(Pod()); }
+  void cleanup() { CloseLine(); }
 
   void outcome_data() {
     QTest::addColumn<PodBehaviour>("behaviour");
@@ -287,15 +255,18 @@ class ProgrammingTest : public QObject {
     FastClockAfter(fastAfter);
     const QString path = WriteFile(folder, "fw.hex", file);
     Connect(path);
-    QList<int> guidanceWithBoxOpen;
+    QList<GuidanceStep::Step> guidanceWithBoxOpen;
     closer->whileOpen = [&](const QString&) { guidanceWithBoxOpen << window->form().Guidance(); };
 
     window->click("DoProgramBtn");
 
     QCOMPARE(closer->boxes, QStringList{box.contains("%1") ? box.arg(path) : box});
     const bool success = box.startsWith("Burn Successful");
-    QCOMPARE(guidanceWithBoxOpen, QList<int>{success ? 8 : 10});
-    QCOMPARE(window->form().Guidance(), success ? 11 : 10);
+    QCOMPARE(guidanceWithBoxOpen,
+             QList<GuidanceStep::Step>{success ? GuidanceStep::Programming
+                                               : GuidanceStep::ProgrammingFailed});
+    QCOMPARE(window->form().Guidance(),
+             success ? GuidanceStep::ProgrammingSucceeded : GuidanceStep::ProgrammingFailed);
     QTRY_COMPARE(pod->Received(), wire);
     QCOMPARE(window->get<QProgressBar>("BurnBar")->value(), burnBar);
     CheckRestored();
@@ -617,14 +588,14 @@ class ProgrammingTest : public QObject {
         PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; }));
     Connect(WriteFile(folder, "fw.hex", kFile));
     window->click("BtnDetails");
-    QList<int> stepsWhileHiding;
+    QList<GuidanceStep::Step> stepsWhileHiding;
     connect(pod.get(), &PodSimulator::BytesReceived, this, [&, this](const QByteArray& bytes) {
       if (!bytes.contains('V')) return;
       window->click("BtnDetails");
       stepsWhileHiding << window->form().Guidance();
     });
     window->click("DoProgramBtn");
-    QCOMPARE(stepsWhileHiding, QList<int>{8});
+    QCOMPARE(stepsWhileHiding, QList<GuidanceStep::Step>{GuidanceStep::Programming});
     QVERIFY(!window->get<QWidget>("DetailsPanel")->isVisible());
     // The closing ESC is echoed because the details were shown when the run began.
     QVERIFY(window->sentLog().last().endsWith(kEnd + kEsc));
@@ -636,10 +607,10 @@ class ProgrammingTest : public QObject {
     closer->fileToChoose = path;
     window->click("FileButton");
     QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());
-    QCOMPARE(window->form().Guidance(), 0);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::ChooseBaudAndPort);
     window->click("DoProgramBtn");
     QVERIFY(closer->boxes.isEmpty());
-    QCOMPARE(window->form().Guidance(), 0);
+    QCOMPARE(window->form().Guidance(), GuidanceStep::ChooseBaudAndPort);
     QVERIFY(window->get<QWidget>("ComGroup")->isVisible());
   }
 };

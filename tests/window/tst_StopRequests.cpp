@@ -1,13 +1,9 @@
 #include "DeviceExclusion.h"
-#include "DialogCloser.h"
 #include "FirmwareUploader.h"
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "StopSignal.h"
 #include "TemporaryFile.h"
-#include "TickCounter.h"
-#include "WindowFixture.h"
+#include "WindowOnLine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -60,35 +56,14 @@ class EventWatch : public QObject {
 // A press of Abort Programming, Ctrl-C, SIGTERM and SIGHUP in every phase of a run: up to the
 // end record the run stops at once with ESC; from there on the Pod is past stopping and the run
 // goes on to its end. A signal also closes the window without a box and frees the port.
-class StopRequestsTest : public QObject {
+class StopRequestsTest : public WindowOnLine {
   Q_OBJECT
-
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
-  std::unique_ptr<DialogCloser> closer;
-  QTimer clockShifter;
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-  void init() {
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    window = std::make_unique<WindowFixture>();
-    closer = std::make_unique<DialogCloser>();
-    clockShifter.setInterval(5);
-    connect(&clockShifter, &QTimer::timeout, [] { TickCounter::Shift(200); });
-  }
-  void cleanup() {
-    clockShifter.stop();
-    clockShifter.disconnect();
-    closer.reset();
-    window.reset();
-    pod.reset();
-    pty.reset();
-  }
+  // The Pod comes with each test's phase.
+  void init() { OpenLine(std::nullopt); }
+  void cleanup() { CloseLine(); }
 
   void stopInEveryPhase_data() {
     QTest::addColumn<QString>("phase");

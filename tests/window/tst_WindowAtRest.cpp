@@ -69,7 +69,7 @@ class WindowAtRestTest : public QObject {
     QCOMPARE(window.connectionPanel(), QString("Not Connected"));
     QCOMPARE(window.guidancePanel(),
              QString("Next: Select the baud rate and COM number, then connect"));
-    QCOMPARE(form.Guidance(), 0);
+    QCOMPARE(form.Guidance(), GuidanceStep::ChooseBaudAndPort);
     QCOMPARE(window.sentLog(), QList<QByteArray>{""});
     QCOMPARE(window.receivedLog(), QList<QByteArray>{""});
     QVERIFY(!form.Com().IsOpen());

@@ -12,6 +12,7 @@
 #include "RunReport.h"
 #include "StopSignal.h"
 #include "TrimmedOfControls.h"
+#include "VersionNotice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,7 +136,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (line.Version) {
-    Write(stdout, QStringLiteral("kestrel-cli %1\n").arg(QCoreApplication::applicationVersion()));
+    Write(stdout, VersionNotice("kestrel-cli"));
     return 0;
   }
   if (line.Action == CliCommandLine::Command::Check) return Check(line);

@@ -6,6 +6,7 @@
 #include "PseudoTerminal.h"
 #include "StopSignal.h"
 #include "Transcript.h"
+#include "VersionNotice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,6 +61,11 @@ int main(int argc, char* argv[]) {
                                        QStringLiteral("Do not print the traffic."));
   parser.addOptions({portOption, dirOption, quietOption});
   PodCommandLine::AddOptions(parser);
+  // Qt's own --version names no licence.
+  if (parser.parse(app.arguments()) && parser.isSet(QStringLiteral("version"))) {
+    std::fputs(qPrintable(VersionNotice("kestrel-podsim")), stdout);
+    return 0;
+  }
   parser.process(app);
 
   PodBehaviour behaviour;

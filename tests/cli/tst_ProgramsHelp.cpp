@@ -1,6 +1,8 @@
 // --help and --version of the three programs, and the window opened with a file.
 
+#include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -70,6 +72,30 @@ class ProgramsHelpTest : public QObject {
                                "5  an error reported by the Pod", "6  the run ended by an error",
                                "7  the port cannot be opened", "8  the --log or --history file"})
       QVERIFY2(help.out.contains(status), status);
+  }
+
+  // The README's table of exit statuses says what --help prints, row by row.
+  void readmeTableIsTheHelpList() {
+    const QStringList help =
+        QString::fromLocal8Bit(Run(KESTREL_CLI_PATH, {"--help"}).out).split('\n');
+    QStringList listed;
+    for (qsizetype i = help.indexOf("Exit status of program:") + 1;
+         i > 0 && i < help.size() && help[i].startsWith("  "); ++i) {
+      if (help[i].startsWith("     "))
+        listed.last() = (listed.last() + ' ' + help[i]).simplified();
+      else
+        listed << help[i].simplified();
+    }
+    QFile readme(KESTREL_SOURCE_DIR "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QStringList table;
+    const QRegularExpression row(R"(^\| (\d) \| (.*) \|$)");
+    for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n')) {
+      const QRegularExpressionMatch match = row.match(line);
+      if (match.hasMatch()) table << (match.captured(1) + ' ' + match.captured(2)).remove('`');
+    }
+    QCOMPARE(table.size(), 9);
+    QCOMPARE(table, listed);
   }
 
   // What --help says of ports --json and --baud is what they do.

@@ -92,7 +92,8 @@ class ProgramsHelpTest : public QObject {
     const QRegularExpression row(R"(^\| (\d) \| (.*) \|$)");
     for (const QString& line : QString::fromUtf8(readme.readAll()).split('\n')) {
       const QRegularExpressionMatch match = row.match(line);
-      if (match.hasMatch()) table << (match.captured(1) + ' ' + match.captured(2)).remove('`');
+      if (match.hasMatch())
+        table << QString(match.captured(1) + ' ' + match.captured(2)).remove('`');
     }
     QCOMPARE(table.size(), 9);
     QCOMPARE(table, listed);

@@ -34,7 +34,6 @@ namespace {
 
 constexpr int kWheelStep = 10;
 constexpr int kWheelNotch = 120;
-const char kApplicationTitle[] = "Kestrel";
 
 struct FileType {
   const char* description;
@@ -49,8 +48,6 @@ const FileType kFileTypes[] = {
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
-// The rate at which every Open leaves the port.
-constexpr qint32 kOpeningRate = 9600;
 constexpr int kNoteMs = 5000;
 
 QString ErrorText(const std::exception_ptr& error) {
@@ -187,8 +184,7 @@ void MainForm::Guarded(const std::function<void()>& handler) {
 }
 
 void MainForm::ReportError(const QString& text) {
-  PlainTextBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle),
-                   TrimmedOfControls(text), this);
+  PlainTextBox box(QMessageBox::Critical, ErrorCaption(), TrimmedOfControls(text), this);
   box.setWindowModality(Qt::ApplicationModal);
   Exec(box);
 }
@@ -244,7 +240,7 @@ void MainForm::ConnectButtonClick() {
   const ScanResult baud = ScanInt(ui->BaudStatic->text());
   if (!baud.IsValid())
     throw std::runtime_error(ConversionErrorText(ui->BaudStatic->text()).toStdString());
-  const QString openingRate = QString::number(kOpeningRate);
+  const QString openingRate = QString::number(SerialLink::OpeningRate);
   if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
   SetGuidance(m_guidance.Connected(ui->DoProgramBtn->isEnabled(), DetailsVisible()));
 }

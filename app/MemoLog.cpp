@@ -47,10 +47,6 @@ QByteArray MemoLog::Bytes(const QString& shown) {
 
 int MemoLog::LineCount() const { return m_memo.document()->blockCount(); }
 
-QByteArray MemoLog::Line(int index) const {
-  return Bytes(m_memo.document()->findBlockByNumber(index).text());
-}
-
 void MemoLog::AppendLine(const QByteArray& line) {
   Edit([&line](QTextCursor& cursor) {
     cursor.movePosition(QTextCursor::End);

@@ -23,9 +23,6 @@ class MemoLog : public LineLog {
   void AppendToLastLine(const QByteArray& text) override;
   void RemoveFirstLines(int count) override;
 
-  // The bytes of line index as shown, mapped back.
-  QByteArray Line(int index) const;
-
   static QString Shown(const QByteArray& bytes);
   static QByteArray Bytes(const QString& shown);
 

@@ -1,5 +1,13 @@
 #include "ByteNames.h"
 
+QByteArray HexByte(quint8 byte) {
+  return QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+}
+
+QByteArray HexWord(quint16 word) {
+  return QByteArray::number(word, 16).toUpper().rightJustified(4, '0');
+}
+
 QByteArray ByteNames(QByteArrayView bytes) {
   QByteArray text;
   for (const char c : bytes) {
@@ -24,7 +32,7 @@ QByteArray ByteNames(QByteArrayView bytes) {
         if (byte >= 32 && byte < 127)
           text += c;
         else
-          text += '<' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0') + '>';
+          text += '<' + HexByte(byte) + '>';
     }
   }
   return text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PortArgument.h"
+#include "SerialLink.h"
 
 #include <QList>
 #include <QString>
@@ -13,7 +14,7 @@ struct CliCommandLine {
   Command Action = Command::Program;
   QString File;
   QList<PortArgument> Ports;
-  qint32 Baud = 9600;
+  qint32 Baud = SerialLink::OpeningRate;
   QString LogFile;
   QString History;
   bool Json = false;

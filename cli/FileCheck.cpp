@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "ByteNames.h"
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
 #include "HexRecord.h"
@@ -16,10 +17,6 @@ namespace {
 
 QString Caption(Outcome::ProgramCode code) {
   return MessageForOutcome(Outcome::Program(code), {}, 0).Caption;
-}
-
-QString Hex2(quint8 value) {
-  return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 class Walk {
@@ -74,7 +71,8 @@ class Walk {
       Find(index, HexRecord::ChecksumColumn(*count),
            QStringLiteral("record checksum %1, where the record's bytes call for %2: a run sends "
                           "it unchanged and the Pod judges it")
-               .arg(Hex2(*checksum), Hex2(*expected)),
+               .arg(QString::fromLatin1(HexByte(*checksum)),
+                    QString::fromLatin1(HexByte(*expected))),
            true);
     m_check.Sum += sum;
     m_check.DataBytes += *count;
@@ -93,7 +91,7 @@ class Walk {
          QStringLiteral("%1 record lines after the end record: a run does not send them and "
                         "warns \"%2\"")
              .arg(QString::number(m_file.Count() - end - 1),
-                  MessageForOutcome({Outcome::Warning, Outcome::ExtraCommands}, {}, 0).Caption));
+                  MessageForOutcome(Outcome::Warn(Outcome::ExtraCommands), {}, 0).Caption));
   }
 
   void Find(qsizetype index, int column, const QString& text, bool runGoesOn = false) {
@@ -137,10 +135,6 @@ FileCheck FileCheck::Of(const QString& fileName) {
 
 namespace {
 
-QString Hex4(quint16 value) {
-  return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 QString Where(const FileCheck::Finding& finding) {
   if (finding.Line == 0) return QStringLiteral("file: ");
   return QStringLiteral("line %1, column %2: ").arg(finding.Line).arg(finding.Column);
@@ -153,7 +147,7 @@ QString CheckReport(const FileCheck& check) {
   for (const FileCheck::Finding& finding : check.Findings)
     report += Where(finding) + finding.Text + '\n';
   const auto address = [](const std::optional<quint16>& value) {
-    return value ? Hex4(*value) : QStringLiteral("none");
+    return value ? QString::fromLatin1(HexWord(*value)) : QStringLiteral("none");
   };
   report += QStringLiteral("Record lines: %1\n").arg(check.RecordLines);
   report += QStringLiteral("Data bytes: %1\n").arg(check.DataBytes);
@@ -162,7 +156,7 @@ QString CheckReport(const FileCheck& check) {
   report += QStringLiteral("Overlapping records: %1\n")
                 .arg(check.Overlap ? QStringLiteral("yes") : QStringLiteral("no"));
   report += QStringLiteral("Sum of the data bytes: %1 (the Pod should answer \"(%1\")\n")
-                .arg(Hex4(check.Sum));
+                .arg(QString::fromLatin1(HexWord(check.Sum)));
   report += check.WholeFileSent() ? QStringLiteral("A run would send the whole file.\n")
                                   : QStringLiteral("A run would not send the whole file.\n");
   return report;
@@ -176,7 +170,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
                                 {"text", finding.Text},
                                 {"run_goes_on", finding.RunGoesOn}});
   const auto address = [](const std::optional<quint16>& value) {
-    return value ? QJsonValue(Hex4(*value)) : QJsonValue(QJsonValue::Null);
+    return value ? QJsonValue(QString::fromLatin1(HexWord(*value))) : QJsonValue(QJsonValue::Null);
   };
   return {{"schema", kJsonSchema},
           {"type", "check"},
@@ -187,7 +181,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
           {"lowest_address", address(check.LowestAddress)},
           {"highest_address", address(check.HighestAddress)},
           {"overlap", check.Overlap},
-          {"sum", Hex4(check.Sum)},
+          {"sum", QString::fromLatin1(HexWord(check.Sum))},
           {"whole_file_sent", check.WholeFileSent()}};
 }
 

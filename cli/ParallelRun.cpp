@@ -1,6 +1,7 @@
 #include "ParallelRun.h"
 
 #include "HistoryFile.h"
+#include "OutcomeMessage.h"
 #include "Progress.h"
 #include "StopSignal.h"
 
@@ -102,7 +103,7 @@ RunResult ParallelRun::Finished(Child& child) {
   result.File = m_file;
   result.Port = child.port.Number;
   result.PortGiven = child.port.Given;
-  result.Caption = QStringLiteral("Kestrel");
+  result.Caption = ErrorCaption();
   result.Text =
       child.process.error() == QProcess::FailedToStart
           ? QStringLiteral("The run on %1 did not start: %2")

@@ -12,13 +12,10 @@
 
 namespace {
 
-// The window's title for an error that is not an outcome box.
-constexpr char kErrorReport[] = "Kestrel";
-
 // A file the run must write cannot be opened: the run ends before anything is sent.
 bool NotOpened(RunResult& result, const QString& error) {
   result.Status = ExitStatus::LogNotWritten;
-  result.Caption = QLatin1String(kErrorReport);
+  result.Caption = ErrorCaption();
   result.Text = TrimmedOfControls(error);
   return false;
 }
@@ -81,8 +78,6 @@ void ProgramRun::Attempt(RunResult& result) {
   }
   if (!OpenLog(result)) return;
   Upload(result);
-  // The closing ESC is still queued; it leaves while events run.
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
   m_com.Close();
   m_progress.Finish(result.BytesSent);
   WriteLog(result);
@@ -136,7 +131,7 @@ void ProgramRun::Upload(RunResult& result) {
   result.BytesSent = run.BytesSent;
   result.Facts = run.Facts;
   if (!run.Ending) {
-    result.Caption = QLatin1String(kErrorReport);
+    result.Caption = ErrorCaption();
     result.Text = TrimmedOfControls(run.Error);
     return;
   }

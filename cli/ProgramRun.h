@@ -17,7 +17,7 @@ class Progress;
 struct ProgramOptions {
   QString File;
   PortArgument Port;
-  qint32 Baud = 9600;
+  qint32 Baud = SerialLink::OpeningRate;
   QString LogFile;  // empty: no log; otherwise the run echoes its traffic for it
   QString History;  // empty: no history; otherwise the run appends its line to it
 };

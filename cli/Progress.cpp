@@ -1,8 +1,8 @@
 #include "Progress.h"
 
+#include "Terminal.h"
 #include "TickCounter.h"
 
-#include <unistd.h>
 #include <QByteArray>
 #include <algorithm>
 
@@ -144,9 +144,9 @@ void TerminalProgress::Note(const QString& line) {
   std::fflush(m_out);
 }
 
-const char* LineStart(std::FILE* out) { return ::isatty(::fileno(out)) == 1 ? "\r" : ""; }
+const char* LineStart(std::FILE* out) { return IsTerminal(out) ? "\r" : ""; }
 
 std::unique_ptr<Progress> ProgressFor(std::FILE* out) {
-  if (::isatty(::fileno(out)) == 1) return std::make_unique<TerminalProgress>(out);
+  if (IsTerminal(out)) return std::make_unique<TerminalProgress>(out);
   return std::make_unique<StepProgress>(out);
 }

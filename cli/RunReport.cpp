@@ -1,5 +1,7 @@
 #include "RunReport.h"
 
+#include "ByteNames.h"
+#include "ComName.h"
 #include "JsonSchema.h"
 #include "OutcomeMessage.h"
 
@@ -15,7 +17,8 @@ const ExitStatusMeaning kExitStatusMeanings[9] = {
     {ExitStatus::Burned, "Burned: the Pod burned the whole file"},
     {ExitStatus::SomeNotBurned, "several ports: at least one run did not end in Burned"},
     {ExitStatus::Usage,
-     "bad command line, or a --log or --history name that is not a regular file"},
+     "bad command line, a --baud rate the port refuses (the run ends there, nothing sent), or a "
+     "--log or --history name that is not a regular file"},
     {ExitStatus::Warning,
      "warning: burned, but the file has lines after the end record "
      "(\"Extra Commands\")"},
@@ -77,14 +80,10 @@ QString RunResult::OutcomeName() const {
 
 bool RunResult::Burned() const { return Ending && Ending->OutcomeKind == Outcome::Warning; }
 
-QString RunResult::PortLabel() const {
-  return Port >= 0 ? QStringLiteral("COM%1").arg(Port) : PortGiven;
-}
+QString RunResult::PortLabel() const { return Port >= 0 ? ComName(Port) : PortGiven; }
 
 namespace {
 
-// The outcome kinds as words, in the order of their numbers.
-constexpr const char* kKindWords[] = {"Warning", "ProgramFound", "PodReported"};
 // Any kind without a name: its number is in the outcome's text.
 constexpr char kUndefinedKind[] = "Undefined";
 // What "Undefined" reads back as: every kind without a name has the same tag.
@@ -97,19 +96,13 @@ QJsonValue OrNull(bool present, const QJsonValue& value) {
 QString Latin1(const QByteArray& text) { return QString::fromLatin1(text); }
 
 QString KindWord(quint8 kind) {
-  return kind < std::size(kKindWords) ? QLatin1String(kKindWords[kind])
-                                      : QLatin1String(kUndefinedKind);
+  const char* name = Outcome::KindName(kind);
+  return QLatin1String(name != nullptr ? name : kUndefinedKind);
 }
 
 std::optional<quint8> KindOfWord(const QString& word) {
-  for (quint8 kind = 0; kind < std::size(kKindWords); ++kind)
-    if (word == QLatin1String(kKindWords[kind])) return kind;
   if (word == QLatin1String(kUndefinedKind)) return kSomeUndefinedKind;
-  return std::nullopt;
-}
-
-QString HexDigits(uint value, int digits) {
-  return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+  return Outcome::KindNamed(word);
 }
 
 QJsonObject Common(const char* type, const QDateTime& started) {
@@ -139,7 +132,7 @@ QJsonObject RunResult::ToJson() const {
   object.insert("pod_version", OrNull(!Facts.PodVersion.isEmpty(), Latin1(Facts.PodVersion)));
   object.insert("records", Facts.Records);
   object.insert("data_bytes", Facts.DataBytes);
-  object.insert("kestrel_sum", HexDigits(Facts.Sum, 4));
+  object.insert("kestrel_sum", Latin1(HexWord(Facts.Sum)));
   object.insert("pod_sum", OrNull(!Facts.PodSum.isEmpty(), Latin1(Facts.PodSum)));
   object.insert("status", int(Status));
   if (Ending) {
@@ -148,7 +141,7 @@ QJsonObject RunResult::ToJson() const {
     // The Pod's code as it wrote it; the program's as the box shows it.
     object.insert("code", Ending->OutcomeKind == Outcome::PodReported && !Facts.PodCode.isEmpty()
                               ? Latin1(Facts.PodCode)
-                              : HexDigits(Ending->OutcomeCode, 2));
+                              : Latin1(HexByte(Ending->OutcomeCode)));
   } else {
     // No outcome: the text is the error's own.
     for (const char* key : {"outcome", "kind", "code"})

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "LineLog.h"
+#include "ListLog.h"
 
 #include <QByteArray>
-#include <QByteArrayList>
 #include <QString>
-
-#include <algorithm>
 
 // The Sent and Received logs of a run, kept as the window's details area keeps them.
 class TrafficLog {
@@ -20,17 +17,6 @@ class TrafficLog {
   QByteArray Text(const QString& heading) const;
 
  private:
-  struct Lines : LineLog {
-    QByteArrayList lines{QByteArray()};
-    int LineCount() const override { return int(lines.size()); }
-    void AppendLine(const QByteArray& line) override { lines << line; }
-    void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }
-    void AppendToLastLine(const QByteArray& text) override { lines.last() += text; }
-    void RemoveFirstLines(int count) override {
-      lines.remove(0, std::min<qsizetype>(count, lines.size() - 1));
-    }
-  };
-
-  Lines m_sent;
-  Lines m_received;
+  ListLog m_sent;
+  ListLog m_received;
 };

@@ -20,14 +20,14 @@ void Console::SendText(const QByteArray& text) {
 void Console::LogSent(const QByteArray& text) {
   m_sent.AppendLine(text);
   m_received.AppendLine(kPlaceholder);
-  AwaitingReply = true;
+  m_awaitingReply = true;
   Trim();
 }
 
 void Console::ReceivedLine(const QByteArray& line) {
-  if (AwaitingReply) {
+  if (m_awaitingReply) {
     m_received.ReplaceLastLine(line);
-    AwaitingReply = false;
+    m_awaitingReply = false;
   } else {
     m_received.AppendLine(line);
     m_sent.AppendLine(kPlaceholder);

@@ -26,7 +26,9 @@ class Console {
   void EchoReturn();
 
   // A command has gone out and the last Received line is the placeholder its reply replaces.
-  bool AwaitingReply = false;
+  bool AwaitingReply() const { return m_awaitingReply; }
+  // A CR sent outside SendCommand asks for a reply as a command does.
+  void ExpectReply() { m_awaitingReply = true; }
 
  private:
   void LogSent(const QByteArray& text);
@@ -36,4 +38,5 @@ class Console {
   LineLog& m_sent;
   LineLog& m_received;
   int m_lineLimit;
+  bool m_awaitingReply = false;
 };

@@ -79,6 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sent.LineCount() != received.LineCount()) std::abort();
   }
   if (sent.lines != model.sent || received.lines != model.received) std::abort();
-  if (console.AwaitingReply != model.awaiting) std::abort();
+  if (console.AwaitingReply() != model.awaiting) std::abort();
   return 0;
 }

@@ -55,7 +55,7 @@ const quint32 kSteps[] = {0,     1,     5,     10,    99,    100,   101,   199,
 class RecordingView : public UploadView {
  public:
   int boxes = 0;
-  Outcome shown;
+  std::optional<Outcome> shown;
   bool DetailsVisible() const override { return true; }
   void SetUploadBar(int) override {}
   void SetBurnBar(int) override {}
@@ -379,7 +379,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!result.Ending) {
     if (view.boxes != 0) std::abort();
   } else {
-    if (view.boxes != 1 || !(view.shown == *result.Ending)) std::abort();
+    if (view.boxes != 1 || !(view.shown == result.Ending)) std::abort();
     outcome = {result.Ending->OutcomeKind, result.Ending->OutcomeCode};
   }
   // No Commands ends before the details setting is taken: its ESC goes out unechoed.

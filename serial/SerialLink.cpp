@@ -1,5 +1,6 @@
 #include "SerialLink.h"
 
+#include "ComName.h"
 #include "DeviceExclusion.h"
 #include "OpenFailure.h"
 
@@ -45,13 +46,11 @@ SerialLink::SerialLink() {
 
 SerialLink::~SerialLink() { Close(); }
 
-QString SerialLink::DevicePath(quint8 portNumber) { return ComFolder().PathOf(portNumber); }
-
 bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
   const ComFolder com;
   com.NumberAdapters();
-  return OpenAt(QStringLiteral("COM%1").arg(portNumber), com.PathOf(portNumber), com);
+  return OpenAt(ComName(portNumber), com.PathOf(portNumber), com);
 }
 
 bool SerialLink::Open(const QString& devicePath) {
@@ -79,7 +78,7 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   // the whole open on a line that an earlier program left with every other setting as the open
   // writes them (IGNPAR, CLOCAL): a pseudo-terminal keeps 8 bits without parity, so the set
   // changes nothing, and the C library reports that as "Invalid argument".
-  port->setBaudRate(QSerialPort::Baud9600);
+  port->setBaudRate(OpeningRate);
   port->setDataBits(QSerialPort::Data8);
   port->setParity(QSerialPort::NoParity);
   port->setStopBits(QSerialPort::OneStop);

@@ -47,8 +47,8 @@ class SerialLink {
   // The device the last Open reached through the port's links; empty when it named none.
   QString Device() const { return m_device; }
 
-  // What port n opens: its link in the COM folder, else /dev/ttyS<n-1> (ComFolder).
-  static QString DevicePath(quint8 portNumber);
+  // The rate every port opens at, and that a port's owner returns to.
+  static constexpr qint32 OpeningRate = 9600;
 
   // The most received bytes the link keeps for a taker that has not taken them in (the line
   // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.

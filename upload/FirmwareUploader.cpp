@@ -30,7 +30,13 @@ class RawSinkAttachment {
 }  // namespace
 
 FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
-    : m_com(com), m_console(console), m_view(view) {}
+    : FirmwareUploader(com, console, view, [](UploadRun& run, UploadEngine& engine, bool& abort) {
+        ProgrammingDialogue(run, engine, abort).Run();
+      }) {}
+
+FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view,
+                                   Dialogue dialogue)
+    : m_com(com), m_console(console), m_view(view), m_dialogue(std::move(dialogue)) {}
 
 QString FirmwareUploader::AbortNote() {
   return QStringLiteral(
@@ -61,10 +67,16 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
       engine.AddSent(0);
       engine.AddBurn(0);
       sink.Attach(run.Reply);
-      ProgrammingDialogue(run, engine, AbortRequested).Run();
+      m_dialogue(run, engine, AbortRequested);
     }
     run.RecordLines.reset();
-    result.Message = ShowOutcome(run, engine, m_view);
+    // Only the Pod's DONE makes a success: a dialogue that stops without naming its outcome has
+    // burned nothing that can be vouched for.
+    if (!run.Ending)
+      throw UploadError(
+          "The programming run stopped without an outcome: nothing tells whether "
+          "the file was burned.");
+    result.Message = ShowOutcome(*run.Ending, run, engine, m_view);
     result.Ending = run.Ending;
   } catch (const UploadError& error) {
     result.Error = QString::fromStdString(error.what());

@@ -8,14 +8,21 @@
 
 class Console;
 class SerialLink;
+class UploadEngine;
 class UploadView;
+struct UploadRun;
 
 // Runs whole programming runs over the one link. A press of Abort Programming is noted here for
 // the run in progress, which stops at the next step it can: at once while the Pod can still
 // leave program mode, at its end once the end record has gone out. The press ends with the run.
 class FirmwareUploader {
  public:
+  // The exchange with the Pod once the file is known to be sendable. Tests put another in place
+  // of ProgrammingDialogue's.
+  using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested)>;
+
   FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
+  FirmwareUploader(SerialLink& com, Console& console, UploadView& view, Dialogue dialogue);
 
   // Returns once the outcome has been reported, or with the error that ended the run without
   // one (unreadable file, a refused record line, a field that does not convert).
@@ -29,4 +36,5 @@ class FirmwareUploader {
   SerialLink& m_com;
   Console& m_console;
   UploadView& m_view;
+  Dialogue m_dialogue;
 };

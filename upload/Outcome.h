@@ -1,21 +1,30 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QObject>
+#include <QString>
+
+#include <optional>
 
 // How a programming run ends: a kind, and a code within that kind, 8 bits each. Both 0 is
-// success. A kind or code without a name of its own is still reported, by its number.
+// success. A kind or code without a name of its own is still reported, by its number. The
+// enumerators' names are the names scripts and records read.
 struct Outcome {
+  Q_GADGET
+
+ public:
   enum Kind : quint8 {
     Warning = 0,       // the burn is done: success, or a warning about the file
     ProgramFound = 1,  // an error that Kestrel found
     PodReported = 2,   // an error that the Pod reported; its code is the Pod's own number
   };
+  Q_ENUM(Kind)
 
   // Codes of kind Warning.
   enum WarningCode : quint8 {
     Burned = 0,
     ExtraCommands = 1,  // record lines after the end record, never sent
   };
+  Q_ENUM(WarningCode)
 
   // Codes of kind ProgramFound.
   enum ProgramCode : quint8 {
@@ -31,14 +40,22 @@ struct Outcome {
     Uninterpretable = 9,  // an answer that is neither what was asked for nor an error report
     Aborted = 10,         // Abort Programming, seen at the start of a record
   };
+  Q_ENUM(ProgramCode)
 
-  constexpr Outcome() = default;
-  constexpr Outcome(quint8 kind, quint8 code) : OutcomeKind(kind), OutcomeCode(code) {}
-  static constexpr Outcome Program(ProgramCode code) { return {ProgramFound, code}; }
-  static constexpr Outcome Pod(quint8 code) { return {PodReported, code}; }
+  // Any kind with any code, for outcomes read back from a record; a run names its outcome by
+  // one of the constructors below, so that no kind is paired with another kind's code.
+  constexpr explicit Outcome(quint8 kind, quint8 code) : OutcomeKind(kind), OutcomeCode(code) {}
+  static constexpr Outcome Warn(WarningCode code) { return Outcome(Warning, code); }
+  static constexpr Outcome Program(ProgramCode code) { return Outcome(ProgramFound, code); }
+  static constexpr Outcome Pod(quint8 code) { return Outcome(PodReported, code); }
 
-  quint8 OutcomeKind = Warning;
-  quint8 OutcomeCode = Burned;
+  quint8 OutcomeKind;
+  quint8 OutcomeCode;
+
+  // The name of a kind, and of this outcome's code within its kind; null for a number without one.
+  static const char* KindName(quint8 kind);
+  static std::optional<quint8> KindNamed(const QString& name);
+  const char* CodeName() const;
 
   constexpr bool Succeeded() const { return OutcomeKind == Warning && OutcomeCode == Burned; }
   friend constexpr bool operator==(Outcome a, Outcome b) {

@@ -11,6 +11,9 @@ struct OutcomeMessage {
   bool Information = false;  // the information icon; otherwise the exclamation icon
 };
 
+// The caption of a report that no outcome names: an error that ended a run, or the window's own.
+QString ErrorCaption();
+
 // The outcome's name for scripts: "Burned", "ExtraCommands", "PodError", ... and for outcomes
 // without a row of their own "UndefinedWarning", "UndefinedError" or "UndefinedErrorKind".
 QString OutcomeTag(Outcome outcome);

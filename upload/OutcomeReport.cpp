@@ -6,9 +6,10 @@
 #include "UploadRun.h"
 #include "UploadView.h"
 
-OutcomeMessage ShowOutcome(const UploadRun& run, UploadEngine& engine, UploadView& view) {
-  const OutcomeMessage message = MessageForOutcome(run.Ending, run.FileName, run.Address);
-  view.ShowOutcomeBox(run.Ending, message);
-  if (!run.Ending.Succeeded()) engine.SendChunk(PodInterface::Escape);
+OutcomeMessage ShowOutcome(Outcome ending, const UploadRun& run, UploadEngine& engine,
+                           UploadView& view) {
+  const OutcomeMessage message = MessageForOutcome(ending, run.FileName, run.Address);
+  view.ShowOutcomeBox(ending, message);
+  if (!ending.Succeeded()) engine.SendChunk(PodInterface::Escape);
   return message;
 }

@@ -33,12 +33,15 @@ constexpr quint32 VersionLimitStep = 10000;
 
 // Records: the Pod stays silent after a header, a whole line and a record's CR. Whatever comes
 // within SilenceLimit is its error report, whose rest may take ErrorReportRest more; characters
-// ErrorCodeColumn and the one after it give the error code in hexadecimal.
+// ErrorCodeColumn and the one after it give the error code in hexadecimal. Columns count from 1.
 constexpr quint32 SilenceLimit = 200;
 constexpr quint32 ErrorReportRest = 100;
 constexpr int ErrorCodeColumn = 9;
+constexpr int ErrorCodeDigits = 2;
 // Byte mode: a data byte is answered with the four hexadecimal digits of its address and one
 // character that is neither a hexadecimal digit nor NUL, or with an error report of this length.
+constexpr int EchoAddressColumn = 1;
+constexpr int EchoAddressDigits = 4;
 constexpr qsizetype ByteEchoLength = 5;
 constexpr quint32 ByteEchoLimit = 2500;
 constexpr qsizetype ByteErrorReportLength = 14;
@@ -46,6 +49,8 @@ constexpr qsizetype ByteErrorReportLength = 14;
 // End record: answered with "(" and the four hexadecimal digits of the 16-bit sum of all data
 // bytes. A matching sum is let settle before the burn command.
 constexpr char ChecksumMark = '(';
+constexpr int ChecksumColumn = 2;
+constexpr int ChecksumDigits = 4;
 constexpr qsizetype ChecksumAnswerLength = 5;
 constexpr quint32 ChecksumLimit = 20000;
 constexpr quint32 ChecksumPause = 1000;

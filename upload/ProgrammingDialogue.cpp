@@ -174,13 +174,15 @@ void ProgrammingDialogue::EndRecord(const HexRecord& record) {
   if (reply.size() < PodInterface::ChecksumAnswerLength ||
       reply.front() != PodInterface::ChecksumMark)
     return Fail(Outcome::Uninterpretable);
-  const auto checksum = HexValue(RecordField(reply, 2, 4));
+  const QByteArrayView digits =
+      RecordField(reply, PodInterface::ChecksumColumn, PodInterface::ChecksumDigits);
+  const auto checksum = HexValue(digits);
   if (!checksum)
     throw UploadError(QStringLiteral("The Pod answered the end record with %1, where \"(\" should "
                                      "be followed by its checksum in four hexadecimal digits.")
                           .arg(VisibleBytes(reply))
                           .toStdString());
-  m_run.Facts.PodSum = RecordField(reply, 2, 4).toByteArray();
+  m_run.Facts.PodSum = digits.toByteArray();
   if (*checksum != m_run.Checksum) return Fail(Outcome::BadChecksum);
   m_engine.Pause(PodInterface::ChecksumPause);
   m_run.Reply.clear();
@@ -214,6 +216,6 @@ void ProgrammingDialogue::Burn() {
   }
   m_run.BurnTicks = UploadView::BurnBarFull;
   m_engine.AddBurn(0);
-  if (m_run.RecordLines->Count() > m_run.LineIndex + 1)
-    m_run.Ending = {Outcome::Warning, Outcome::ExtraCommands};
+  const bool extra = m_run.RecordLines->Count() > m_run.LineIndex + 1;
+  m_run.Ending = Outcome::Warn(extra ? Outcome::ExtraCommands : Outcome::Burned);
 }

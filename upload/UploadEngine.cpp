@@ -1,5 +1,6 @@
 #include "UploadEngine.h"
 
+#include "ByteNames.h"
 #include "Console.h"
 #include "HexToInt.h"
 #include "Outcome.h"
@@ -42,7 +43,7 @@ void UploadEngine::SendChunk(QByteArrayView text) {
 }
 
 void UploadEngine::SendHexByte(quint8 value) {
-  const QByteArray digits = QByteArray::number(value, 16).toUpper().rightJustified(2, '0');
+  const QByteArray digits = HexByte(value);
   if (m_run.ShowDetails) m_console.EchoSent(digits);
   AddSent(2);
   m_run.BytesSent += digits.size();
@@ -52,7 +53,7 @@ void UploadEngine::SendHexByte(quint8 value) {
 void UploadEngine::SendReturn() {
   if (m_run.ShowDetails) m_console.EchoReturn();
   m_run.SentChars += 1;
-  m_console.AwaitingReply = true;
+  m_console.ExpectReply();
   m_run.BytesSent += PodInterface::LineEnd.size();
   m_com.Send(PodInterface::LineEnd.toByteArray());
 }
@@ -89,7 +90,7 @@ void UploadEngine::WaitForLength(qsizetype m, quint32 limit) {
 }
 
 void UploadEngine::WaitWhileAwaiting(quint32 limit) {
-  Wait(limit, [this] { return !m_console.AwaitingReply; });
+  Wait(limit, [this] { return !m_console.AwaitingReply(); });
 }
 
 void UploadEngine::Pause(quint32 limit) {
@@ -97,14 +98,16 @@ void UploadEngine::Pause(quint32 limit) {
 }
 
 void UploadEngine::TakePodErrorCode(const QString& heard) {
-  const auto code = HexValue(RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, 2));
+  const QByteArrayView digits =
+      RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, PodInterface::ErrorCodeDigits);
+  const auto code = HexValue(digits);
   if (!code)
     throw UploadError(QStringLiteral("%1, which is no error report: characters 9 and 10 of a "
                                      "report give its error code in hexadecimal.")
                           .arg(heard)
                           .toStdString());
   m_run.Ending = Outcome::Pod(static_cast<quint8>(*code));
-  m_run.Facts.PodCode = RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, 2).toByteArray();
+  m_run.Facts.PodCode = digits.toByteArray();
 }
 
 bool UploadEngine::CheckQuiet(const QString& after) {
@@ -123,7 +126,7 @@ bool UploadEngine::CheckQuiet(const QString& after) {
 
 bool UploadEngine::IsAddressEcho() const {
   const QByteArray& reply = m_run.Reply;
-  constexpr qsizetype digits = PodInterface::ByteEchoLength - 1;
+  constexpr qsizetype digits = PodInterface::EchoAddressDigits;
   if (reply.size() < PodInterface::ByteEchoLength) return false;
   if (!std::all_of(reply.cbegin(), reply.cbegin() + digits, IsHexDigit)) return false;
   return !IsHexDigit(reply[digits]) && reply[digits] != '\0';
@@ -132,14 +135,16 @@ bool UploadEngine::IsAddressEcho() const {
 bool UploadEngine::CheckByteEcho(const QString& byte) {
   WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit);
   if (IsAddressEcho()) {
-    if (HexToInt(RecordField(m_run.Reply, 1, 4)) == m_run.Address) return true;
+    if (HexToInt(RecordField(m_run.Reply, PodInterface::EchoAddressColumn,
+                             PodInterface::EchoAddressDigits)) == m_run.Address)
+      return true;
     m_run.Ending = Outcome::Program(Outcome::BadAddress);
     return false;
   }
   if (m_run.Reply.size() == PodInterface::ByteErrorReportLength) {
-    const QString address = QStringLiteral("%1").arg(m_run.Address, 4, 16, QLatin1Char('0'));
+    const QString address = QString::fromLatin1(HexWord(m_run.Address));
     TakePodErrorCode(QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
-                         .arg(byte, VisibleBytes(m_run.Reply), address.toUpper()));
+                         .arg(byte, VisibleBytes(m_run.Reply), address));
     return false;
   }
   m_run.Ending = Outcome::Program(Outcome::Uninterpretable);

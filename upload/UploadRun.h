@@ -20,7 +20,7 @@ struct UploadRun {
   qint32 LineIndex = 0;
   qint32 SentChars = 0;
   qint32 BurnTicks = 0;
-  Outcome Ending;
+  std::optional<Outcome> Ending;  // none until the dialogue fixes it
   bool ByteMode = true;
   quint16 Checksum = 0;
   quint16 Address = 0;

@@ -19,13 +19,6 @@ const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
 const QByteArray kEsc = "\x1b";
 
-template <typename Change>
-PodBehaviour Quick(Change change) {
-  PodBehaviour pod = QuickPod();
-  change(pod);
-  return pod;
-}
-
 }  // namespace
 
 class CliProgramTest : public QObject {
@@ -51,17 +44,21 @@ class CliProgramTest : public QObject {
         << true;
     QTest::newRow("4 program error: Checksum Error")
         << QByteArrayList{kData, kEnd}
-        << Quick([](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; }) << com5 << 4
-        << "Checksum Error\nError - Pod returned bad checksum.\n"
+        << With(QuickPod(), [](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; })
+        << com5 << 4 << "Checksum Error\nError - Pod returned bad checksum.\n"
         << true;
     QTest::newRow("4 program error: Bad Final Line")
         << QByteArrayList{":020000040000FA", kEnd} << QuickPod() << com5 << 4
         << "Bad Final Line\nError - File \"%1\" has a bad final line.\n"
         << true;
-    QTest::newRow("5 Pod error") << QByteArrayList{kData, kEnd} << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};
-    }) << com5 << 5 << "Pod Reported Error\nError - Pod reported error 3C.\n"
-                                 << true;
+    QTest::newRow("5 Pod error")
+        << QByteArrayList{kData, kEnd}
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterRecord, 0, 0, 0x3C, {}}};
+                })
+        << com5 << 5 << "Pod Reported Error\nError - Pod reported error 3C.\n"
+        << true;
     QTest::newRow("6 no outcome: a field that does not convert")
         << QByteArrayList{":04000000010203GGF2", kEnd} << QuickPod() << com5 << 6 << "" << false;
     QTest::newRow("7 port cannot be opened")
@@ -139,22 +136,34 @@ class CliProgramTest : public QObject {
         << QByteArrayList{kData, kEnd, kData} << QuickPod() << "ExtraCommands"
         << "Warning"
         << "01" << 3 << true;
-    QTest::newRow("byte mode, wrong echo address") << lines << Quick([](PodBehaviour& p) {
-      p.version.answer = "2F";
-      p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
-    }) << "BadAddress"
-                                                   << "ProgramFound"
-                                                   << "01" << 4 << false;
-    QTest::newRow("Pod error 7F") << lines << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
-    }) << "PodError"
-                                  << "PodReported"
-                                  << "7F" << 5 << false;
-    QTest::newRow("Pod error in lower case") << lines << Quick([](PodBehaviour& p) {
-      p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
-    }) << "PodError"
-                                             << "PodReported"
-                                             << "3c" << 5 << false;
+    QTest::newRow("byte mode, wrong echo address")
+        << lines
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.version.answer = "2F";
+                  p.records.faults = {{FaultKind::WrongEchoAddress, 0, 1, 0, {}}};
+                })
+        << "BadAddress"
+        << "ProgramFound"
+        << "01" << 4 << false;
+    QTest::newRow("Pod error 7F")
+        << lines
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
+                })
+        << "PodError"
+        << "PodReported"
+        << "7F" << 5 << false;
+    QTest::newRow("Pod error in lower case")
+        << lines
+        << With(QuickPod(),
+                [](PodBehaviour& p) {
+                  p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
+                })
+        << "PodError"
+        << "PodReported"
+        << "3c" << 5 << false;
   }
   void jsonReport() {
     QFETCH(QByteArrayList, lines);

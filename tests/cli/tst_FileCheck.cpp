@@ -3,9 +3,9 @@
 #include "CheckRecordLines.h"
 #include "FileCheck.h"
 #include "FirmwareFile.h"
+#include "TemporaryFile.h"
 #include "UploadError.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,13 +29,6 @@ class FileCheckTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir folder;
-
-  QString Write(const QByteArray& text) {
-    const QString path = folder.filePath("check.hex");
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(text);
-    return path;
-  }
 
  private slots:
   // Places are "line:column" in the file; the run's refusal is "0:0", its text naming both.
@@ -106,7 +99,7 @@ class FileCheckTest : public QObject {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, places);
     QFETCH(QStringList, first);
-    const FileCheck check = FileCheck::Of(Write(text));
+    const FileCheck check = FileCheck::Of(WriteFile(folder, "check.hex", text));
     QCOMPARE(Places(check), places);
     QCOMPARE(check.WholeFileSent(), places.isEmpty());
     QCOMPARE(CheckStatus(check), places.isEmpty() ? 0 : 1);
@@ -116,7 +109,7 @@ class FileCheckTest : public QObject {
 
   // The refusal is the run's own, word for word.
   void refusalIsTheRuns() {
-    const QString path = Write(":0400000001020304F\n" + kEnd);
+    const QString path = WriteFile(folder, "check.hex", ":0400000001020304F\n" + kEnd);
     const FileCheck check = FileCheck::Of(path);
     QCOMPARE(check.Findings.size(), 1);
     try {
@@ -160,7 +153,7 @@ class FileCheckTest : public QObject {
     QFETCH(int, highest);
     QFETCH(bool, overlap);
     QFETCH(int, sum);
-    const FileCheck check = FileCheck::Of(Write(text));
+    const FileCheck check = FileCheck::Of(WriteFile(folder, "check.hex", text));
     QCOMPARE(check.RecordLines, records);
     QCOMPARE(check.DataBytes, bytes);
     QCOMPARE(check.LowestAddress ? int(*check.LowestAddress) : -1, lowest);
@@ -170,7 +163,8 @@ class FileCheckTest : public QObject {
   }
 
   void report() {
-    const QString path = Write(":04000000010203GGF2\n;\n:020000040000FA\n");
+    const QString path =
+        WriteFile(folder, "check.hex", ":04000000010203GGF2\n;\n:020000040000FA\n");
     const FileCheck check = FileCheck::Of(path);
     QCOMPARE(CheckReport(check),
              "file: Line 1 of \"" + path +
@@ -206,7 +200,7 @@ class FileCheckTest : public QObject {
   void wrongRecordChecksums() {
     QFETCH(QByteArray, text);
     QFETCH(QStringList, findings);
-    const FileCheck check = FileCheck::Of(Write(text));
+    const FileCheck check = FileCheck::Of(WriteFile(folder, "check.hex", text));
     QStringList found;
     for (const FileCheck::Finding& finding : check.Findings) {
       if (!finding.RunGoesOn) continue;

@@ -31,7 +31,7 @@ class ConsoleTest : public QObject {
         target.EchoSent(argument);
       else if (step == "return") {
         target.EchoReturn();
-        target.AwaitingReply = true;
+        target.ExpectReply();
       }
       QCOMPARE(sent.LineCount(), received.LineCount());
     }
@@ -146,13 +146,13 @@ class ConsoleTest : public QObject {
 
   void commandWhileClosedWaitsForTheNextConnection() {
     console->SendCommand("H");
-    QVERIFY(console->AwaitingReply);
+    QVERIFY(console->AwaitingReply());
     QVERIFY(com->Open(3));
     QCOMPARE(ReadFromMaster(*pty), QByteArray());
     const QByteArray reply = "Pod here\r";
     QCOMPARE(::write(pty->MasterFd(), reply.constData(), reply.size()), reply.size());
     QTRY_COMPARE(received.lines.last(), QByteArray("Pod here"));
-    QVERIFY(!console->AwaitingReply);
+    QVERIFY(!console->AwaitingReply());
   }
 };
 

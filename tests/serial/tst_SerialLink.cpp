@@ -1,3 +1,4 @@
+#include "ComFolder.h"
 #include "MasterReader.h"
 #include "OpenFailure.h"
 #include "PseudoTerminal.h"
@@ -302,11 +303,11 @@ class SerialLinkTest : public QObject {
   }
 
   void comDirMapping() {
-    QCOMPARE(SerialLink::DevicePath(kPort), pty->LinkPath());
-    QCOMPARE(SerialLink::DevicePath(12), QString("/dev/ttyS11"));
+    QCOMPARE(ComFolder().PathOf(kPort), pty->LinkPath());
+    QCOMPARE(ComFolder().PathOf(12), QString("/dev/ttyS11"));
     qunsetenv("KESTREL_COM_DIR");
-    QCOMPARE(SerialLink::DevicePath(1), QString("/dev/ttyS0"));
-    QCOMPARE(SerialLink::DevicePath(5), QString("/dev/ttyS4"));
+    QCOMPARE(ComFolder().PathOf(1), QString("/dev/ttyS0"));
+    QCOMPARE(ComFolder().PathOf(5), QString("/dev/ttyS4"));
   }
 
   void baudAppliesOnlyWhileOpen() {

@@ -8,15 +8,18 @@
 #include "FirmwareUploader.h"
 #include "ListLog.h"
 #include "OutcomeMessage.h"
+#include "PodBuilders.h"
+#include "PodInterface.h"
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryFile.h"
 #include "TickCounter.h"
+#include "UploadEngine.h"
 #include "UploadView.h"
 #include "WaitUntil.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -58,19 +61,6 @@ Conversation Record() {
 Conversation Burn() {
   return {Pod("PROGRAMMING"), Pod(".", kPodsOwnTime), Pod(".", kPodsOwnTime),
           Pod(".", kPodsOwnTime), Pod("DONE", kPodsOwnTime)};
-}
-
-PodBehaviour Quick() {
-  PodBehaviour behaviour;
-  behaviour.burn.dotIntervalMs = 10;
-  return behaviour;
-}
-
-template <typename Change>
-PodBehaviour With(Change change) {
-  PodBehaviour behaviour = Quick();
-  change(behaviour);
-  return behaviour;
 }
 
 class OutcomeView : public UploadView {
@@ -154,10 +144,11 @@ class ProgrammingDialogueTest : public QObject {
     // The Pod comes back from the ESC late and says so: the pause after the ESC lets that
     // pass, and the "|" after it gets a prompt alone.
     QTest::newRow("pause after the ESC of the second attempt")
-        << With([](PodBehaviour& b) {
-             b.handshake.mode = Handshake::AnswerSecond;
-             b.escape = {"\r\nREADY\r\n", 30};
-           })
+        << With(DotsEvery(10),
+                [](PodBehaviour& b) {
+                  b.handshake.mode = Handshake::AnswerSecond;
+                  b.escape = {"\r\nREADY\r\n", 30};
+                })
         << 10
         << Conversation{Program("|"),
                         Program(kEsc, 10000),
@@ -169,10 +160,11 @@ class ProgrammingDialogueTest : public QObject {
                Record() + endAndBurn
         << burned;
     QTest::newRow("pause after PROGRAM= CR")
-        << With([](PodBehaviour& b) {
-             b.handshake.mode = Handshake::AfterProgramCommand;
-             b.console.emptyLineReply = "\r";
-           })
+        << With(DotsEvery(10),
+                [](PodBehaviour& b) {
+                  b.handshake.mode = Handshake::AfterProgramCommand;
+                  b.console.emptyLineReply = "\r";
+                })
         << 10
         << Conversation{Program("|"),       Program(kEsc, 10000),
                         Program("|", 1000), Program("\r", 10000),
@@ -184,7 +176,7 @@ class ProgrammingDialogueTest : public QObject {
     // The Pod takes its time over the sum: the pause before the burn command follows its
     // answer, not the end record.
     QTest::newRow("pause after the checksum answer")
-        << With([](PodBehaviour& b) { b.endRecord.delayMs = 60; }) << 10
+        << With(DotsEvery(10), [](PodBehaviour& b) { b.endRecord.delayMs = 60; }) << 10
         << Enter() + Record() +
                Conversation{Program(":00000001FF", 200), Pod("(0046", kPodsOwnTime),
                             Program("/0000\r", 1000)} +
@@ -192,7 +184,7 @@ class ProgrammingDialogueTest : public QObject {
         << burned;
     // Five attempts, each waiting 10 s longer than the one before, then the closing ESC.
     QTest::newRow("version query waits and attempts")
-        << With([](PodBehaviour& b) { b.version.answer.clear(); }) << 200
+        << With(DotsEvery(10), [](PodBehaviour& b) { b.version.answer.clear(); }) << 200
         << Conversation{Program("|"),        Pod(">"),
                         Program("V"),        Program("V", 30000),
                         Program("V", 40000), Program("V", 50000),
@@ -200,10 +192,11 @@ class ProgrammingDialogueTest : public QObject {
         << "Error|Error - Pod did not return version number.";
     // Right length, right digits, but no "(": not the Pod's checksum answer. Nothing is burned.
     QTest::newRow("checksum answer without its mark")
-        << With([](PodBehaviour& b) {
-             b.endRecord.answer = ChecksumAnswer::Malformed;
-             b.endRecord.malformedText = "X0046";
-           })
+        << With(DotsEvery(10),
+                [](PodBehaviour& b) {
+                  b.endRecord.answer = ChecksumAnswer::Malformed;
+                  b.endRecord.malformedText = "X0046";
+                })
         << 10
         << Enter() + Record() +
                Conversation{Program(":00000001FF", 200), Pod("X0046"), Program(kEsc)}
@@ -215,10 +208,7 @@ class ProgrammingDialogueTest : public QObject {
     QFETCH(Conversation, conversation);
     QFETCH(QString, box);
     pod->SetBehaviour(behaviour);
-    const QString path = folder.filePath("fw.hex");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kFile) == kFile.size());
-    file.close();
+    const QString path = WriteFile(folder, "fw.hex", kFile);
 
     OutcomeView view;
     FirmwareUploader uploader(*com, *console, view);
@@ -269,6 +259,26 @@ class ProgrammingDialogueTest : public QObject {
                               .arg(ByteNames(from.bytes))
                               .arg(stretch.afterMs)));
     }
+  }
+
+  // A dialogue that returns before the Pod said DONE without naming a failure (an early return
+  // that forgot its outcome) ends the run in an error that says so: no box, no success.
+  void returnWithoutOutcomeIsAnError() {
+    pod->SetBehaviour(DotsEvery(10));
+    const QString path = WriteFile(folder, "fw.hex", kFile);
+
+    OutcomeView view;
+    FirmwareUploader uploader(*com, *console, view, [](UploadRun&, UploadEngine& engine, bool&) {
+      engine.SendChunk(PodInterface::ProgramModeRequest);
+    });
+    const UploadResult result = uploader.UploadFirmware(path, [] {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    });
+    QCOMPARE(view.boxes.join(QLatin1Char('\n')), QString());
+    QVERIFY(!result.Ending);
+    QCOMPARE(result.Error,
+             "The programming run stopped without an outcome: nothing tells whether "
+             "the file was burned.");
   }
 };
 

@@ -135,7 +135,7 @@ class UploadEngineTest : public QObject {
     QCOMPARE(received.lines, (QList<QByteArray>{"", "..."}));
     QCOMPARE(run.SentChars, 10);
     QCOMPARE(view.uploadBar, 10);  // the CR counts but shows only with the next send
-    QVERIFY(console->AwaitingReply);
+    QVERIFY(console->AwaitingReply());
   }
 
   void hiddenDetailsLeaveTheLogsAlone() {
@@ -143,7 +143,7 @@ class UploadEngineTest : public QObject {
     engine->SendReturn();
     QCOMPARE(sent.lines, QList<QByteArray>{""});
     QCOMPARE(received.lines, QList<QByteArray>{""});
-    QVERIFY(console->AwaitingReply);
+    QVERIFY(console->AwaitingReply());
     QCOMPARE(ReadFromMaster(*pty), QByteArray("|\r"));
   }
 
@@ -164,7 +164,7 @@ class UploadEngineTest : public QObject {
       pump();
       if (pumps == 3) abortRequested = true;
     };
-    console->AwaitingReply = true;
+    console->ExpectReply();
     const auto wait = [&] {
       switch (form) {
         case 0:
@@ -208,8 +208,10 @@ class UploadEngineTest : public QObject {
     script = reply;
     run.Address = 0x01A0;
     QCOMPARE(engine->CheckByteEcho("data byte 1 of line 3"), accepted);
-    QCOMPARE(run.Ending.OutcomeKind, kind);
-    QCOMPARE(run.Ending.OutcomeCode, code);
+    // An accepted echo fixes no outcome.
+    QCOMPARE(run.Ending.has_value(), !accepted);
+    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, kind);
+    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
     // A short or missing echo is waited for until 2500 ms have passed, and no longer.
     if (reply.size() < 5) QVERIFY(LastedAbout(2500));
   }
@@ -238,8 +240,9 @@ class UploadEngineTest : public QObject {
     QFETCH(int, code);
     script = reply;
     QCOMPARE(engine->CheckQuiet("the header of line 3"), quiet);
-    QCOMPARE(run.Ending.OutcomeKind, quiet ? 0 : 2);
-    QCOMPARE(run.Ending.OutcomeCode, code);
+    QCOMPARE(run.Ending.has_value(), !quiet);
+    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, quiet ? 0 : 2);
+    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
     // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
     QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
   }
@@ -299,7 +302,7 @@ class UploadEngineTest : public QObject {
   }
 
   void waitWhileAwaitingEndsOnTheNextLine() {
-    console->AwaitingReply = true;
+    console->ExpectReply();
     scriptAtPump = 3;
     run.Pump = [this] {
       if (++pumps == scriptAtPump) console->ReceivedLine("ok");
@@ -350,8 +353,7 @@ class UploadEngineTest : public QObject {
     run.ShowDetails = details;
     run.TotalChars = 40;
     run.SentChars = 39;
-    run.Ending = Outcome(static_cast<quint8>(kind), static_cast<quint8>(code));
-    ShowOutcome(run, *engine, view);
+    ShowOutcome(Outcome(static_cast<quint8>(kind), static_cast<quint8>(code)), run, *engine, view);
     QCOMPARE(view.calls, calls);
     const bool escape = kind != 0 || code != 0;
     QCOMPARE(ReadFromMaster(*pty), escape ? QByteArray("\x1b") : QByteArray());
@@ -360,8 +362,7 @@ class UploadEngineTest : public QObject {
   }
 
   void showOutcomeWithoutTotalKeepsTheBar() {
-    run.Ending = Outcome::Program(Outcome::NoCommands);
-    ShowOutcome(run, *engine, view);
+    ShowOutcome(Outcome::Program(Outcome::NoCommands), run, *engine, view);
     QCOMPARE(view.uploadBar, -1);
     QCOMPARE(run.SentChars, 1);
     QCOMPARE(ReadFromMaster(*pty), QByteArray("\x1b"));

@@ -1,8 +1,8 @@
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
+#include "TemporaryFile.h"
 #include "UploadError.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,15 +16,6 @@ class CheckRecordLinesTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
-
-  QString Write(const QByteArray& content) {
-    const QString path = dir.filePath("firmware.hex");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size())
-      qFatal("cannot write %s", qPrintable(path));
-    return path;
-  }
 
  private slots:
   void initTestCase() { QVERIFY(dir.isValid()); }
@@ -102,7 +93,7 @@ class CheckRecordLinesTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(int, fileLine);
     QFETCH(QString, what);
-    const QString path = Write(content);
+    const QString path = WriteFile(dir, "firmware.hex", content);
     const FirmwareFile file = FirmwareFile::Load(path);
     QString error;
     try {
@@ -129,7 +120,7 @@ class CheckRecordLinesTest : public QObject {
   void dataWithoutAnEnd() {
     QFETCH(QByteArray, content);
     QFETCH(int, lastLine);
-    const QString path = Write(content);
+    const QString path = WriteFile(dir, "firmware.hex", content);
     QString error;
     try {
       CheckRecordLines(FirmwareFile::Load(path));

@@ -1,4 +1,5 @@
 #include "FirmwareFile.h"
+#include "TemporaryFile.h"
 #include "UploadError.h"
 
 #include <QDir>
@@ -41,15 +42,6 @@ class FirmwareFileTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
-
-  QString Write(const QByteArray& content) {
-    const QString path = dir.filePath("firmware.hex");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(content) != content.size())
-      qFatal("cannot write %s", qPrintable(path));
-    return path;
-  }
 
  private slots:
   void initTestCase() { QVERIFY(dir.isValid()); }
@@ -114,7 +106,7 @@ class FirmwareFileTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(QList<QByteArray>, lines);
     QFETCH(qint32, totalChars);
-    const FirmwareFile file = FirmwareFile::Load(Write(content));
+    const FirmwareFile file = FirmwareFile::Load(WriteFile(dir, "firmware.hex", content));
     QCOMPARE(LinesOf(file), lines);
     QCOMPARE(file.TotalChars(), totalChars);
   }
@@ -132,7 +124,7 @@ class FirmwareFileTest : public QObject {
   void recordLinesKnowTheirPlaceInTheFile() {
     QFETCH(QByteArray, content);
     QFETCH(QList<qint32>, fileLines);
-    const FirmwareFile file = FirmwareFile::Load(Write(content));
+    const FirmwareFile file = FirmwareFile::Load(WriteFile(dir, "firmware.hex", content));
     QList<qint32> seen;
     for (qsizetype i = 0; i < file.Count(); ++i) seen << file.FileLine(i);
     QCOMPARE(seen, fileLines);
@@ -152,7 +144,7 @@ class FirmwareFileTest : public QObject {
   void indentedRecordLineIsRefusedByItsNumber() {
     QFETCH(QByteArray, content);
     QFETCH(int, fileLine);
-    const QString path = Write(content);
+    const QString path = WriteFile(dir, "firmware.hex", content);
     QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
              QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a record line "
                             "must begin with \":\". Nothing was sent to the Pod.")
@@ -167,7 +159,7 @@ class FirmwareFileTest : public QObject {
   }
   void askingPastTheLastLineThrows() {
     QFETCH(QByteArray, content);
-    const QString path = Write(content);
+    const QString path = WriteFile(dir, "firmware.hex", content);
     const FirmwareFile file = FirmwareFile::Load(path);
     const QString text = ErrorText([&] { file.Line(file.Count()); });
     QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
@@ -175,7 +167,7 @@ class FirmwareFileTest : public QObject {
 
   void linesOutliveTheMove() {
     std::optional<FirmwareFile> held;
-    held.emplace(FirmwareFile::Load(Write(kData1 + "\n" + kEnd)));
+    held.emplace(FirmwareFile::Load(WriteFile(dir, "firmware.hex", kData1 + "\n" + kEnd)));
     QCOMPARE(held->Line(1), kEnd);
   }
 
@@ -212,7 +204,7 @@ class FirmwareFileTest : public QObject {
   }
 
   void aFileAtTheLimitIsRead() {
-    const QString path = Write(kEnd);
+    const QString path = WriteFile(dir, "firmware.hex", kEnd);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(FirmwareFile::kSizeLimit));
     file.close();
@@ -221,7 +213,7 @@ class FirmwareFileTest : public QObject {
   }
 
   void aWriterHoldingItsLockKeepsTheFileFromBeingRead() {
-    const QString path = Write(kEnd);
+    const QString path = WriteFile(dir, "firmware.hex", kEnd);
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
     QVERIFY(writer >= 0);
     QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
@@ -231,7 +223,7 @@ class FirmwareFileTest : public QObject {
   }
 
   void theLockEndsWithTheRead() {
-    const QString path = Write(kEnd);
+    const QString path = WriteFile(dir, "firmware.hex", kEnd);
     const FirmwareFile file = FirmwareFile::Load(path);
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
     QVERIFY(writer >= 0);

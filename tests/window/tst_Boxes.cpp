@@ -2,6 +2,7 @@
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryFile.h"
 #include "WindowFixture.h"
 
 #include <QAbstractItemView>
@@ -22,13 +23,6 @@ class BoxesTest : public QObject {
   std::unique_ptr<PodSimulator> pod;
   std::unique_ptr<WindowFixture> window;
   std::unique_ptr<DialogCloser> closer;
-
-  QString WriteFile(const QString& name, const QByteArray& content) {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return {};
-    return path;
-  }
 
   void Choose(const QString& path) {
     closer->fileToChoose = path;
@@ -78,9 +72,9 @@ class BoxesTest : public QObject {
       QVERIFY(window->form().Com().IsOpen());
     }
     if (action == "no commands") {
-      Choose(WriteFile(odd, "; nothing\r\n"));
+      Choose(WriteFile(folder, odd, "; nothing\r\n"));
     } else if (action == "unreadable") {
-      const QString path = WriteFile(odd, ":00000001FF\r\n");
+      const QString path = WriteFile(folder, odd, ":00000001FF\r\n");
       Choose(path);
       QVERIFY(QFile::remove(path));
     }
@@ -171,7 +165,7 @@ class BoxesTest : public QObject {
     pod.reset();
     pod = std::make_unique<PodSimulator>(*pty, behaviour);
     window->click("ConnectButton");
-    Choose(WriteFile("fw.hex", ":020100001234B7\r\n:00000001FF\r\n"));
+    Choose(WriteFile(folder, "fw.hex", ":020100001234B7\r\n:00000001FF\r\n"));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.contains('V')) window->form().close();
     });

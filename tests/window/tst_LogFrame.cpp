@@ -151,7 +151,7 @@ class LogFrameTest : public QObject {
     // The engine's CR awaits a reply, as in a run.
     const auto echoReturn = [&console] {
       console.EchoReturn();
-      console.AwaitingReply = true;
+      console.ExpectReply();
     };
     console.EchoSent("|V");
     echoReturn();

@@ -4,6 +4,7 @@
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryFile.h"
 #include "TickCounter.h"
 #include "WindowFixture.h"
 
@@ -72,13 +73,6 @@ class ProgrammingTest : public QObject {
   std::unique_ptr<WindowFixture> window;
   std::unique_ptr<DialogCloser> closer;
   QTimer clockShifter;
-
-  QString WriteFile(const QByteArray& content, const QString& name = "fw.hex") {
-    const QString path = folder.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()) return {};
-    return path;
-  }
 
   // From the moment the Pod has received `trigger`, time runs 40 times faster for the run.
   void FastClockAfter(const QByteArray& trigger) {
@@ -291,7 +285,7 @@ class ProgrammingTest : public QObject {
     if (!wire.startsWith('|') && wire != kEsc) wire.prepend("|V");
     pod->SetBehaviour(behaviour);
     FastClockAfter(fastAfter);
-    const QString path = WriteFile(file);
+    const QString path = WriteFile(folder, "fw.hex", file);
     Connect(path);
     QList<int> guidanceWithBoxOpen;
     closer->whileOpen = [&](const QString&) { guidanceWithBoxOpen << window->form().Guidance(); };
@@ -338,7 +332,7 @@ class ProgrammingTest : public QObject {
   void refusedFileSendsNothing() {
     QFETCH(QByteArray, content);
     QFETCH(QString, error);
-    const QString path = WriteFile(content);
+    const QString path = WriteFile(folder, "fw.hex", content);
     Connect(path);
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error.arg(path) + "|error"});
@@ -421,7 +415,7 @@ class ProgrammingTest : public QObject {
     QFETCH(QString, box);
     QFETCH(QByteArray, wire);
     // The file dialog takes regular files only: the path becomes something else after the choice.
-    const QString path = WriteFile(kind == "file" ? content : kFile, kind + ".hex");
+    const QString path = WriteFile(folder, kind + ".hex", kind == "file" ? content : kFile);
     Connect(path);
     const QByteArray name = QFile::encodeName(path);
     if (kind == "folder") {
@@ -444,10 +438,10 @@ class ProgrammingTest : public QObject {
 
   // The file is read when PROGRAM is pressed, as it is then.
   void fileChangedAfterChoosingIsSentAsItIsAtProgram() {
-    const QString path = WriteFile(kFile, "changed.hex");
+    const QString path = WriteFile(folder, "changed.hex", kFile);
     Connect(path);
     const QByteArray other = ":02020000ABCDE4\r\n" + kEnd;
-    QCOMPARE(WriteFile(other, "changed.hex"), path);
+    QCOMPARE(WriteFile(folder, "changed.hex", other), path);
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes.size(), 1);
     QVERIFY(closer->boxes[0].startsWith("Burn Successful|"));
@@ -461,7 +455,7 @@ class ProgrammingTest : public QObject {
   }
 
   void unreadableFileSendsNothing() {
-    const QString path = WriteFile(kFile);
+    const QString path = WriteFile(folder, "fw.hex", kFile);
     Connect(path);
     QFile::remove(path);
     window->click("DoProgramBtn");
@@ -517,7 +511,7 @@ class ProgrammingTest : public QObject {
     QFETCH(QByteArray, wire);
     QFETCH(QString, error);
     pod->SetBehaviour(behaviour);
-    Connect(WriteFile(kFile));
+    Connect(WriteFile(folder, "fw.hex", kFile));
     window->click("DoProgramBtn");
     QCOMPARE(closer->boxes, QStringList{"Kestrel|" + error + "|error"});
     QTRY_COMPARE(pod->Received(), wire);
@@ -527,7 +521,7 @@ class ProgrammingTest : public QObject {
   }
 
   void abortDuringTheVersionQueryStopsAtOnce() {
-    Connect(WriteFile(kFile));
+    Connect(WriteFile(folder, "fw.hex", kFile));
     window->click("BtnDetails");
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.contains('V')) window->click("StopProgramBtn");
@@ -544,7 +538,7 @@ class ProgrammingTest : public QObject {
   // A press during the burn is never seen by its run, which burns on; it ends with that run and
   // leaves the next one alone.
   void abortTheRunDidNotSeeIsDroppedWithIt() {
-    Connect(WriteFile(kFile));
+    Connect(WriteFile(folder, "fw.hex", kFile));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.endsWith('\r') && pod->Received().endsWith(kBurn)) window->click("StopProgramBtn");
     });
@@ -570,7 +564,7 @@ class ProgrammingTest : public QObject {
       pod.burn.dotIntervalMs = 0;
       pod.burn.end = "DONE\r";
     }));
-    const QString path = WriteFile(kFile);
+    const QString path = WriteFile(folder, "fw.hex", kFile);
     Connect(path);
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this] {
       if (pod->Received().endsWith(kBurn)) closer.reset();
@@ -605,7 +599,7 @@ class ProgrammingTest : public QObject {
   }
 
   void closingDuringARunWaitsForItsEnd() {
-    Connect(WriteFile(kFile));
+    Connect(WriteFile(folder, "fw.hex", kFile));
     connect(pod.get(), &PodSimulator::BytesReceived, this, [this](const QByteArray& bytes) {
       if (bytes.contains('V')) window->form().close();
     });
@@ -621,7 +615,7 @@ class ProgrammingTest : public QObject {
   void detailsHiddenDuringARunStillGetTheEcho() {
     pod->SetBehaviour(
         PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Wrong; }));
-    Connect(WriteFile(kFile));
+    Connect(WriteFile(folder, "fw.hex", kFile));
     window->click("BtnDetails");
     QList<int> stepsWhileHiding;
     connect(pod.get(), &PodSimulator::BytesReceived, this, [&, this](const QByteArray& bytes) {
@@ -638,7 +632,7 @@ class ProgrammingTest : public QObject {
   }
 
   void programWhileDisconnectedOnlyBeeps() {
-    const QString path = WriteFile(kFile);
+    const QString path = WriteFile(folder, "fw.hex", kFile);
     closer->fileToChoose = path;
     window->click("FileButton");
     QVERIFY(window->get<QPushButton>("DoProgramBtn")->isEnabled());

@@ -5,12 +5,12 @@
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 #include "StopSignal.h"
+#include "TemporaryFile.h"
 #include "TickCounter.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -69,13 +69,6 @@ class StopRequestsTest : public QObject {
   std::unique_ptr<WindowFixture> window;
   std::unique_ptr<DialogCloser> closer;
   QTimer clockShifter;
-
-  QString WriteFile() {
-    const QString path = folder.filePath("fw.hex");
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(kFile) != kFile.size()) return {};
-    return path;
-  }
 
  private slots:
   void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -138,7 +131,7 @@ class StopRequestsTest : public QObject {
     StopSignal stop;
     connect(&stop, &StopSignal::Requested, &window->form(), &MainForm::EndBySignal);
     window->click("ConnectButton");
-    closer->fileToChoose = WriteFile();
+    closer->fileToChoose = WriteFile(folder, "fw.hex", kFile);
     window->click("FileButton");
 
     QElapsedTimer sincePress;

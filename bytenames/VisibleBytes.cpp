@@ -1,5 +1,7 @@
 #include "VisibleBytes.h"
 
+#include "ByteNames.h"
+
 namespace {
 constexpr qsizetype kShown = 40;
 }  // namespace
@@ -9,7 +11,7 @@ QString VisibleBytes(QByteArrayView bytes) {
   for (const char c : bytes.first(std::min(bytes.size(), kShown))) {
     const auto code = static_cast<uchar>(c);
     if (code < 0x20 || code == 0x7F)
-      text += QStringLiteral("<%1>").arg(code, 2, 16, QLatin1Char('0')).toUpper();
+      text += QLatin1Char('<') + QString::fromLatin1(HexByte(code)) + QLatin1Char('>');
     else
       text += QLatin1Char(c);
   }

@@ -2,14 +2,15 @@
 
 #include "LineLog.h"
 
-#include <QList>
+#include <QByteArray>
+#include <QByteArrayList>
 
 #include <algorithm>
 
 // A console log kept as a plain list, starting with its one empty line.
 class ListLog : public LineLog {
  public:
-  QList<QByteArray> lines{QByteArray()};
+  QByteArrayList lines{QByteArray()};
   int LineCount() const override { return static_cast<int>(lines.size()); }
   void AppendLine(const QByteArray& line) override { lines << line; }
   void ReplaceLastLine(const QByteArray& line) override { lines.last() = line; }

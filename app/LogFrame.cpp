@@ -23,34 +23,52 @@ void LogFrame::Hold(QPlainTextEdit& memo) {
     // A held view does not hear of each change from the document's layout, so it neither
     // repaints nor lays out its last page again for the scroll bars on every line.
     document->documentLayout()->blockSignals(true);
-    const int index = int(m_held.size());
-    m_held.append(
-        {&memo, document->documentLayout()->documentSize(), document->characterCount(), {}});
+    Held entry{&memo, document->documentLayout()->documentSize(), document->characterCount(), {}};
     // A change shifts only what comes after it, so the first position changed covers them all.
-    m_held[index].changes =
-        connect(document, &QTextDocument::contentsChange, this, [this, index](int from, int, int) {
-          m_held[index].from = std::min(m_held[index].from, from);
-        });
+    entry.changes = connect(document, &QTextDocument::contentsChange, this,
+                            [this, view = &memo](int from, int, int) {
+                              for (Held& changed : m_held)
+                                if (changed.memo == view)
+                                  changed.from = std::min(changed.from, from);
+                            });
+    m_held.append(entry);
   }
   // An idle console costs no timer.
   if (!m_timer.isActive()) m_timer.start();
 }
 
 void LogFrame::Show() {
-  const QList<Held> views = std::exchange(m_held, {});
-  for (const Held& held : views) disconnect(held.changes);
-  for (const Held& held : views) {
-    if (!held.memo) continue;
-    QAbstractTextDocumentLayout* layout = held.memo->document()->documentLayout();
+  const bool rangeDue = !m_sinceRange.isValid() || m_sinceRange.elapsed() >= m_rangeMs;
+  bool rangeSet = false;
+  for (Held& held : std::exchange(m_held, {})) {
+    if (!held.memo) {
+      disconnect(held.changes);
+      continue;
+    }
+    QTextDocument* document = held.memo->document();
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    const QSizeF size = layout->documentSize();
+    if (size != held.size && !rangeDue) {
+      // The lines on screen show now; the bars and the scroll to the end wait, still held.
+      if (held.from < document->characterCount()) Repaint(*held.memo, held.from);
+      held.from = document->characterCount();
+      m_held.append(held);
+      continue;
+    }
+    disconnect(held.changes);
     layout->blockSignals(false);
     // What the view did not hear while held, once. Its scroll bars follow a new size only: that
     // repaints both of them, whether they moved or not.
-    const QSizeF size = layout->documentSize();
-    if (size != held.size) emit layout->documentSizeChanged(size);
+    if (size != held.size) {
+      emit layout->documentSizeChanged(size);
+      rangeSet = true;
+    }
     QScrollBar* bar = held.memo->verticalScrollBar();
     bar->setValue(bar->maximum());
     Repaint(*held.memo, held.from);
   }
+  if (rangeSet) m_sinceRange.start();
+  if (!m_held.isEmpty()) m_timer.start();
 }
 
 // The text area repaints from the first changed line on screen down; a change above the screen

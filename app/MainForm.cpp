@@ -1,7 +1,9 @@
 #include "MainForm.h"
 
+#include "AdapterTip.h"
 #include "Anchors.h"
 #include "ComFolder.h"
+#include "ComNumber.h"
 #include "ConnectFailure.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
@@ -104,6 +106,7 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   // The box's editor holds the focus: a screen reader announces it, not the box, which Qt names
   // by its text and ties to its label only by relation.
   ui->BaudCombo->lineEdit()->setAccessibleName(ui->BaudLabel->text());
+  new AdapterTip(*ui->PortEdit);
 
   FormCreate();
 }
@@ -222,11 +225,12 @@ bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
 // ---- Connection
 
 void MainForm::ConnectButtonClick() {
-  const ScanResult port = ScanInt(ui->PortEdit->text());
-  if (!port.IsValid()) return;
-  // Reducing the number to 8 bits would open a different port than the one named.
-  if (port.Value < 0 || port.Value > 255)
+  const ComNumber port = ComNumber::Read(ui->PortEdit->text());
+  if (port.State == ComNumber::Reading::NotANumber) return;
+  if (port.State == ComNumber::Reading::OutOfRange)
     return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
+  // Every Connect numbers adapters plugged in since, as the window's start does.
+  ComFolder().NumberAdapters();
   if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
   SetGuidance(m_guidance.PortOpened(DetailsVisible()));
   m_connectedPort = ui->PortEdit->text();

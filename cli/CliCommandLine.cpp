@@ -37,6 +37,12 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                               "object after several ports; with check, the "
                                               "findings and the summary as one object; with "
                                               "ports, the list as one JSON object."));
+const QCommandLineOption kSendAsIs(
+    QStringLiteral("send-as-is"),
+    QStringLiteral("Send the file even when a record in it keeps the Pod from taking it (an "
+                   "extended or start address): the run sends the data before it and ends with "
+                   "the Pod's own answer. Without it such a file is refused before the port "
+                   "opens."));
 
 // The commands and what each takes: the synopsis of --help and of the man page, and the
 // commands a command line that names none is told of.
@@ -46,7 +52,8 @@ struct Form {
 };
 constexpr Form kForms[] = {
     {"program",
-     "--port N [--port M ...] [--baud RATE] [--log FILE] [--history FILE] [--json] FILE"},
+     "--port N [--port M ...] [--baud RATE] [--log FILE] [--history FILE] [--json] "
+     "[--send-as-is] FILE"},
     {"check", "[--json] FILE"},
     {"ports", "[--json]"},
 };
@@ -81,7 +88,9 @@ constexpr char kDescription[] =
     "Ctrl+C, SIGTERM and SIGHUP abort every run at the next step it can, as Abort Programming\n"
     "does: at once up to the end record, after the burn once the end record is out. A second\n"
     "Ctrl+C ends at once and leaves the Pod as it is, possibly in program mode. --log writes a\n"
-    "regular file only, once the port is open; --history appends to one.\n"
+    "regular file only, once the port is open; --history appends to one. program checks the\n"
+    "file as check does and refuses one with a record the Pod cannot take (an extended or\n"
+    "start address) before the port opens, unless --send-as-is is given.\n"
     "With several ports each run's ending is printed as it happens, then the summary.\n"
     "\n"
     "Exit status of program:\n"
@@ -94,7 +103,7 @@ void Configure(QCommandLineParser& parser) {
       QString::fromLatin1(kDescription).arg(ExitStatusList(90).chopped(1)));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addOptions({kPort, kBaud, kLog, kHistory, kJson});
+  parser.addOptions({kPort, kBaud, kLog, kHistory, kJson, kSendAsIs});
   parser.addPositionalArgument(QStringLiteral("command"), CommandNames() + '.',
                                QStringLiteral("COMMAND"));
   parser.addPositionalArgument(QStringLiteral("file"),
@@ -115,6 +124,13 @@ bool ReadPorts(const QStringList& values, QList<PortArgument>& ports, QString& e
       for (const PortArgument& earlier : ports) {
         if (earlier.Label() == port->Label()) {
           error = QStringLiteral("--port: %1 is named twice").arg(port->Label());
+          return false;
+        }
+        // Two names of one device: two runs would fight over one line.
+        const QString device = port->Device();
+        if (!device.isEmpty() && earlier.Device() == device) {
+          error = QStringLiteral("--port: %1 is named twice (%2 and %3)")
+                      .arg(device, earlier.Label(), port->Label());
           return false;
         }
       }
@@ -142,7 +158,7 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     line.Action = Command::Ports;
     line.Json = parser.isSet(kJson);
     if (positional.size() != 1 || parser.isSet(kPort) || parser.isSet(kBaud) ||
-        parser.isSet(kLog) || parser.isSet(kHistory)) {
+        parser.isSet(kLog) || parser.isSet(kHistory) || parser.isSet(kSendAsIs)) {
       error = QStringLiteral("ports takes no file and no option but --json");
       return false;
     }
@@ -167,13 +183,14 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   if (positional[0] == QLatin1String("check")) {
     line.Action = Command::Check;
     if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) ||
-        parser.isSet(kHistory)) {
+        parser.isSet(kHistory) || parser.isSet(kSendAsIs)) {
       error = QStringLiteral("check takes no options but --json, only the file");
       return false;
     }
     return true;
   }
   line.Action = Command::Program;
+  line.SendAsIs = parser.isSet(kSendAsIs);
   if (!ReadPorts(parser.values(kPort), line.Ports, error)) return false;
   if (line.Ports.isEmpty()) {
     error = QStringLiteral("program needs at least one --port");

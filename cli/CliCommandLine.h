@@ -18,6 +18,8 @@ struct CliCommandLine {
   QString LogFile;
   QString History;
   bool Json = false;
+  bool SendAsIs = false;  // program: send a file even when the check finds a record the Pod
+                          // cannot take
   bool Help = false;
   bool Version = false;
 

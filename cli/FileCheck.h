@@ -16,14 +16,20 @@ struct FileCheck {
     int Column = 0;
     QString Text;
     bool RunGoesOn = false;  // the run sends the line as it is (a wrong record checksum)
+    // A record the Pod cannot take where the data must end: the run sends the data before it
+    // and stops there ("Bad Final Line").
+    bool StopsTheRun = false;
+    QString Remedy;  // a command that writes a copy the Pod takes; empty when there is none
   };
 
   QList<Finding> Findings;
   qsizetype RecordLines = 0;
-  // Of the data records before the end record, those whose fields all convert.
+  // The data records up to the end record, read on past the records the Pod cannot take,
+  // those whose fields all convert. Addresses are the file's own: an extended segment or
+  // linear address record moves those after it beyond 16 bits.
   qsizetype DataBytes = 0;
-  std::optional<quint16> LowestAddress;
-  std::optional<quint16> HighestAddress;
+  std::optional<quint32> LowestAddress;
+  std::optional<quint32> HighestAddress;
   bool Overlap = false;
   quint16 Sum = 0;  // the 16-bit sum the Pod is expected to answer after the end record
 
@@ -32,19 +38,28 @@ struct FileCheck {
     return std::all_of(Findings.cbegin(), Findings.cend(),
                        [](const Finding& finding) { return finding.RunGoesOn; });
   }
+  // The record a run would send the data up to and stop at, when nothing stops the run before
+  // it; null otherwise.
+  const Finding* Stop() const;
 
-  // Throws UploadError when the file cannot be read, as a run does; a file that a run refuses
-  // is a finding.
+  // Throws NothingSentError when the file cannot be read; a file that a run refuses is a
+  // finding.
   static FileCheck Of(const QString& fileName);
 };
 
-// kestrel-cli check's report: the findings, one per line, then the summary.
+// kestrel-cli check's report: the findings, one per line (a remedy indented below its
+// finding), then the summary.
 QString CheckReport(const FileCheck& check);
 
-// The same for scripts: {"file", "findings": [{"line", "column", "text", "run_goes_on"}],
-// "record_lines", "data_bytes", "lowest_address", "highest_address" (four hexadecimal digits,
-// or null), "overlap", "sum" (four hexadecimal digits), "whole_file_sent"}.
+// The same for scripts: {"file", "findings": [{"line", "column", "text", "run_goes_on",
+// "remedy" (a command, or null)}], "record_lines", "data_bytes", "lowest_address",
+// "highest_address" (at least four hexadecimal digits, or null), "overlap", "sum" (four
+// hexadecimal digits), "whole_file_sent"}.
 QJsonObject CheckJson(const QString& fileName, const FileCheck& check);
 
 // 0 when nothing was found, 1 otherwise.
 int CheckStatus(const FileCheck& check);
+
+// A program run's refusal of a file whose data ends at a record the Pod cannot take: the
+// finding, that nothing was sent, and the remedy; empty when the check found no such record.
+QString StopRefusal(const QString& fileName, const FileCheck& check);

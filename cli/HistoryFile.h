@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QFile>
+#include "OutputFile.h"
+
 #include <QJsonObject>
 #include <QString>
 
 // The file that --history names: one JSON line per run, appended. Each line goes out in one
-// write to a file opened for appending, so runs on several benches can share the file and
-// every line stays whole. Like a log, it is only ever a regular file.
+// write, under a lock that every run appending takes, so runs on several benches can share the
+// file and every line stays whole: a line left cut short starts no record of its own, and a
+// write that fails is taken back. Like a log, it is only ever a regular file.
 class HistoryFile {
  public:
   // Opens path for appending, made when missing; false with error.
@@ -15,5 +17,6 @@ class HistoryFile {
   bool Append(const QJsonObject& record, QString& error);
 
  private:
-  QFile m_file;
+  QString m_path;
+  OutputFile m_file;
 };

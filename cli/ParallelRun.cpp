@@ -1,6 +1,7 @@
 #include "ParallelRun.h"
 
 #include "HistoryFile.h"
+#include "OpenFileLimit.h"
 #include "OutcomeMessage.h"
 #include "Progress.h"
 #include "StopSignal.h"
@@ -13,6 +14,15 @@
 
 #include <cstdio>
 #include <optional>
+
+namespace {
+// A running child holds the write end of its input and the read ends of its output, its errors
+// and its process descriptor; starting one holds a few more for a moment.
+constexpr quint64 kFilesPerChild = 4;
+// This process's own: the standard streams, the event loop's, the stop signal's, a history file
+// and a child being started.
+constexpr quint64 kOwnFiles = 32;
+}  // namespace
 
 struct ParallelRun::Child {
   PortArgument port;
@@ -50,6 +60,7 @@ QString ParallelRun::LogFor(const QString& logFile, const PortArgument& port) {
 
 QList<RunResult> ParallelRun::Run(const std::function<void(const RunResult&)>& ended) {
   m_started = LocalNow();
+  RaiseOpenFileLimit();
   QEventLoop loop;
   int running = 0;
   for (const auto& child : m_children) {
@@ -77,9 +88,23 @@ QList<RunResult> ParallelRun::Run(const std::function<void(const RunResult&)>& e
   return results;
 }
 
-void ParallelRun::Abort() {
+void ParallelRun::Abort(const QString& signalName) {
+  const QString passedOn = StopSignal::PassedOnAs(signalName);
   for (const auto& child : m_children)
-    if (child->process.state() == QProcess::Running) child->process.terminate();
+    if (child->process.state() == QProcess::Running)
+      StopSignal::Send(child->process.processId(), passedOn);
+}
+
+void ParallelRun::RaiseOpenFileLimit() const {
+  const quint64 needed = kOwnFiles + kFilesPerChild * m_children.size();
+  const quint64 limit = OpenFileLimit::RaiseTo(needed);
+  if (limit >= needed) return;
+  std::fprintf(stderr,
+               "%skestrel-cli: %zu runs need about %llu open files, but this system lets "
+               "kestrel-cli open only %llu (ulimit -Hn): some runs may not start.\n",
+               LineStart(stderr), m_children.size(), static_cast<unsigned long long>(needed),
+               static_cast<unsigned long long>(limit));
+  std::fflush(stderr);
 }
 
 void ParallelRun::Forward(Child& child) {

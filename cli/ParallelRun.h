@@ -31,9 +31,9 @@ class ParallelRun : public QObject {
   // Starts every child and returns when all have ended, in the order of the ports; ended is
   // called with each run's result the moment its child ends.
   QList<RunResult> Run(const std::function<void(const RunResult&)>& ended);
-  // Passes a stop request on: every child aborts at the next step it can, as Abort Programming
-  // does.
-  void Abort();
+  // Passes the stop request named signalName on, as StopSignal::PassedOnAs names it: every
+  // child aborts at the next step it can, as Abort Programming does.
+  void Abort(const QString& signalName);
 
   // The log of one port: "traffic.log" for COM5 is "traffic-COM5.log", for /dev/ttyUSB0
   // "traffic-dev_ttyUSB0.log".
@@ -41,6 +41,9 @@ class ParallelRun : public QObject {
 
  private:
   struct Child;
+  // Every child holds a few descriptors here: the soft limit goes up to what they need, as far
+  // as the hard limit lets it, and a note says when that is not enough.
+  void RaiseOpenFileLimit() const;
   void Forward(Child& child);
   RunResult Finished(Child& child);
   void AppendToHistory(const RunResult& result);

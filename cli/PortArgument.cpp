@@ -1,16 +1,20 @@
 #include "PortArgument.h"
 
-#include "ScanInt.h"
+#include "ComFolder.h"
+#include "ComNumber.h"
+#include "DeviceExclusion.h"
 
 std::optional<PortArgument> PortArgument::Parse(const QString& text) {
   if (text.startsWith(QLatin1Char('/'))) return PortArgument{text, -1, text};
-  const QString number =
-      text.startsWith(QLatin1String("com"), Qt::CaseInsensitive) ? text.mid(3) : text;
-  const ScanResult port = ScanInt(number);
-  if (!port.IsValid() || port.Value < 0 || port.Value > 255) return std::nullopt;
+  const ComNumber port = ComNumber::ReadNamed(text);
+  if (port.State != ComNumber::Reading::Valid) return std::nullopt;
   return PortArgument{text, port.Value, {}};
 }
 
 QString PortArgument::Label() const {
   return Number >= 0 ? QStringLiteral("COM%1").arg(Number) : Path;
+}
+
+QString PortArgument::Device() const {
+  return DeviceExclusion::Resolved(Number >= 0 ? ComFolder().PathOf(Number) : Path);
 }

@@ -15,4 +15,6 @@ struct PortArgument {
   static std::optional<PortArgument> Parse(const QString& text);
   // "COM5", or the device path.
   QString Label() const;
+  // The device it names now, through the COM folder's link or /dev/ttyS<n-1> for a number.
+  QString Device() const;
 };

@@ -31,7 +31,9 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
                         OrDash(port.Known.Maker),
                         OrDash(port.Known.Product),
                         OrDash(port.Known.Serial),
-                        present ? QStringLiteral("yes") : QStringLiteral("no"),
+                        !present          ? QStringLiteral("no")
+                        : port.SerialPort ? QStringLiteral("yes")
+                                          : QStringLiteral("no serial port"),
                         OrDash(port.Holder)};
   }
   QList<qsizetype> widths(rows.first().size(), 0);
@@ -51,10 +53,15 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
 QString PortList::Json(const QString& folder, const QList<ComFolder::Port>& ports) {
   QJsonArray list;
   for (const ComFolder::Port& port : ports)
-    list << QJsonObject{{"port", port.Number},           {"path", port.Path},
-                        {"names", port.Names},           {"device", OrNull(port.Device)},
-                        {"maker", port.Known.Maker},     {"product", port.Known.Product},
-                        {"serial", port.Known.Serial},   {"present", !port.Device.isEmpty()},
+    list << QJsonObject{{"port", port.Number},
+                        {"path", port.Path},
+                        {"names", port.Names},
+                        {"device", OrNull(port.Device)},
+                        {"maker", port.Known.Maker},
+                        {"product", port.Known.Product},
+                        {"serial", port.Known.Serial},
+                        {"present", !port.Device.isEmpty()},
+                        {"serial_port", port.SerialPort},
                         {"held_by", OrNull(port.Holder)}};
   const QJsonObject report{
       {"schema", kJsonSchema}, {"type", "ports"}, {"com_folder", folder}, {"ports", list}};

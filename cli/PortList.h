@@ -13,7 +13,8 @@ namespace PortList {
 QString Table(const QString& folder, const QList<ComFolder::Port>& ports);
 
 // {"com_folder", "ports": [{"port", "path", "names", "device" (null when absent), "maker",
-// "product", "serial", "present", "held_by" (null when free)}]}, on one line.
+// "product", "serial", "present", "serial_port" (false for a file, a folder, /dev/null),
+// "held_by" (null when free)}]}, on one line.
 QString Json(const QString& folder, const QList<ComFolder::Port>& ports);
 
 }  // namespace PortList

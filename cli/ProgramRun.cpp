@@ -1,8 +1,10 @@
 #include "ProgramRun.h"
 
 #include "ConnectFailure.h"
+#include "FileCheck.h"
 #include "Progress.h"
 #include "TrimmedOfControls.h"
+#include "UploadError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,9 +53,23 @@ RunResult ProgramRun::Run() {
   result.Port = m_options.Port.Number;
   result.PortGiven = m_options.Port.Given;
   if (!OpenHistory(result)) return result;
-  Attempt(result);
+  if (!Refused(result)) Attempt(result);
   WriteHistory(result);
   return result;
+}
+
+bool ProgramRun::Refused(RunResult& result) const {
+  if (m_options.SendAsIs) return false;
+  try {
+    const QString refusal = StopRefusal(m_options.File, FileCheck::Of(m_options.File));
+    if (refusal.isEmpty()) return false;
+    result.Status = ExitStatus::NoOutcome;
+    result.Caption = ErrorCaption();
+    result.Text = refusal;
+    return true;
+  } catch (const UploadError&) {
+    return false;  // the run reads the file again and reports it in its own words
+  }
 }
 
 void ProgramRun::Attempt(RunResult& result) {

@@ -18,8 +18,9 @@ struct ProgramOptions {
   QString File;
   PortArgument Port;
   qint32 Baud = SerialLink::OpeningRate;
-  QString LogFile;  // empty: no log; otherwise the run echoes its traffic for it
-  QString History;  // empty: no history; otherwise the run appends its line to it
+  QString LogFile;        // empty: no log; otherwise the run echoes its traffic for it
+  QString History;        // empty: no history; otherwise the run appends its line to it
+  bool SendAsIs = false;  // send a file that has a record the Pod cannot take
 };
 
 // One whole run on one port, through the window's own engine: the link opened by number or
@@ -34,6 +35,8 @@ class ProgramRun {
   void Abort(const QString& signalName);
 
  private:
+  // A file whose data ends at a record the Pod cannot take is refused before the port opens.
+  bool Refused(RunResult& result) const;
   void Attempt(RunResult& result);
   void Upload(RunResult& result);
   // The log is opened only once the port is: a port that fails leaves an old log alone.

@@ -18,7 +18,8 @@ const ExitStatusMeaning kExitStatusMeanings[9] = {
     {ExitStatus::SomeNotBurned, "several ports: at least one run did not end in Burned"},
     {ExitStatus::Usage,
      "bad command line, a --baud rate the port refuses (the run ends there, nothing sent), or a "
-     "--log or --history name that is not a regular file"},
+     "--log or --history name that is not a regular file, is a link not to follow, or names "
+     "another of the run's files"},
     {ExitStatus::Warning,
      "warning: burned, but the file has lines after the end record "
      "(\"Extra Commands\")"},
@@ -28,7 +29,8 @@ const ExitStatusMeaning kExitStatusMeanings[9] = {
     {ExitStatus::PodError, "an error reported by the Pod (\"Pod Reported Error\")"},
     {ExitStatus::NoOutcome,
      "the run ended by an error without an outcome (unreadable file, a "
-     "refused record line, no end record, a field that does not convert)"},
+     "refused record line, no end record, a record the Pod cannot take, a field that does "
+     "not convert)"},
     {ExitStatus::PortNotOpened, "the port cannot be opened (\"Can't Connect\")"},
     {ExitStatus::LogNotWritten,
      "the --log or --history file could not be opened (nothing was sent) or written whole; the "

@@ -13,7 +13,7 @@
 enum class ExitStatus : int {
   Burned = 0,
   SomeNotBurned = 1,  // several ports: at least one run did not end in Burned
-  Usage = 2,          // a bad command line, or a --log or --history name that is no regular file
+  Usage = 2,          // a bad command line, or a --log or --history name that cannot be used
   Warning = 3,        // the Pod burned, with a warning (Extra Commands)
   ProgramError = 4,   // an error found by the program (Address Error, Abort, ...)
   PodError = 5,       // an error reported by the Pod

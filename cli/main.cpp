@@ -4,7 +4,7 @@
 #include "ComFolder.h"
 #include "FileCheck.h"
 #include "FirmwareUploader.h"
-#include "LogFile.h"
+#include "OutputFile.h"
 #include "ParallelRun.h"
 #include "PortList.h"
 #include "ProgramRun.h"
@@ -12,6 +12,7 @@
 #include "RunReport.h"
 #include "StopSignal.h"
 #include "TrimmedOfControls.h"
+#include "UploadError.h"
 #include "VersionNotice.h"
 
 #include <QCoreApplication>
@@ -41,6 +42,9 @@ int Check(const CliCommandLine& line) {
     else
       Write(stdout, CheckReport(check));
     return CheckStatus(check);
+  } catch (const NothingSentError& e) {
+    Write(stderr, TrimmedOfControls(e.Finding()) + '\n');
+    return int(ExitStatus::NoOutcome);
   } catch (const std::exception& e) {
     Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
     return int(ExitStatus::NoOutcome);
@@ -57,8 +61,9 @@ int ListPorts(const CliCommandLine& line) {
 
 int ProgramOne(const CliCommandLine& line) {
   const std::unique_ptr<Progress> progress = ProgressFor(stderr);
-  ProgramRun run({line.File, line.Ports.constFirst(), line.Baud, line.LogFile, line.History},
-                 *progress);
+  ProgramRun run(
+      {line.File, line.Ports.constFirst(), line.Baud, line.LogFile, line.History, line.SendAsIs},
+      *progress);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&run](const QString& name) { run.Abort(name); });
   const RunResult result = run.Run();
@@ -73,14 +78,23 @@ int ProgramSeveral(const CliCommandLine& line) {
   const QDateTime started = LocalNow();
   QElapsedTimer clock;
   clock.start();
-  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File,
-                       {QStringLiteral("--baud"), QString::number(line.Baud)}, line.LogFile,
-                       line.History);
+  QStringList options{QStringLiteral("--baud"), QString::number(line.Baud)};
+  if (line.SendAsIs) options << QStringLiteral("--send-as-is");
+  ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File, options,
+                       line.LogFile, line.History);
   StopSignal stop;
   QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
-    Write(stderr, QStringLiteral("%1kestrel-cli: %2: passed on to every run. %3\n")
-                      .arg(QLatin1String(LineStart(stderr)), name, FirmwareUploader::AbortNote()));
-    parallel.Abort();
+    // The runs ignore SIGINT, so that a terminal's Ctrl-C, which reaches every process of the
+    // job, reaches them once and through here: they get SIGTERM instead, and the note says so.
+    const QString passedOn = StopSignal::PassedOnAs(name);
+    const QString as =
+        passedOn == name
+            ? QString()
+            : QStringLiteral(" as %1, since the runs leave Ctrl-C to this one").arg(passedOn);
+    Write(stderr,
+          QStringLiteral("%1kestrel-cli: %2: passed on to every run%3. %4\n")
+              .arg(QLatin1String(LineStart(stderr)), name, as, FirmwareUploader::AbortNote()));
+    parallel.Abort(name);
   });
   const QList<RunResult> results = parallel.Run([&line](const RunResult& result) {
     if (line.Json)
@@ -95,24 +109,44 @@ int ProgramSeveral(const CliCommandLine& line) {
   return int(StatusOfAll(results));
 }
 
-// A --log or --history name that can never take a log is a usage error before any port is
-// touched.
+// A --log or --history name that can never take a log, or that names the firmware file or
+// another of the run's files, is a usage error before any port or file is touched.
 bool LogAccepted(const CliCommandLine& line, QString& error) {
-  QList<QString> names;
-  if (line.Ports.size() > 1) {
-    for (const PortArgument& port : line.Ports) names << ParallelRun::LogFor(line.LogFile, port);
-  } else {
-    names << line.LogFile;
-  }
-  const auto accepted = [&error](const QString& option, const QString& name) {
-    error = name.isEmpty() ? QString() : LogFile::Refusal(name);
-    if (!error.isEmpty()) error = option + QStringLiteral(": ") + error;
-    return error.isEmpty();
+  struct Named {
+    QString option;
+    QString name;
   };
-  if (!line.LogFile.isEmpty())
-    for (const QString& name : names)
-      if (!accepted(QStringLiteral("--log"), name)) return false;
-  return accepted(QStringLiteral("--history"), line.History);
+  QList<Named> files;
+  if (!line.LogFile.isEmpty()) {
+    if (line.Ports.size() > 1) {
+      for (const PortArgument& port : line.Ports)
+        files.append({QStringLiteral("--log"), ParallelRun::LogFor(line.LogFile, port)});
+    } else {
+      files.append({QStringLiteral("--log"), line.LogFile});
+    }
+  }
+  if (!line.History.isEmpty()) files.append({QStringLiteral("--history"), line.History});
+  for (const Named& file : files) {
+    error = OutputFile::Refusal(file.name);
+    if (!error.isEmpty()) {
+      error = file.option + QStringLiteral(": ") + error;
+      return false;
+    }
+  }
+  // Compared by what the names reach, not by how they are spelt: a link, "./", another path.
+  files.prepend({QStringLiteral("the firmware file"), line.File});
+  for (qsizetype i = 0; i < files.size(); ++i) {
+    const QString identity = OutputFile::Identity(files[i].name);
+    for (qsizetype j = 0; j < i && !identity.isEmpty(); ++j) {
+      if (OutputFile::Identity(files[j].name) != identity) continue;
+      error = QStringLiteral(
+                  "%1 \"%2\" and %3 \"%4\" are the same file: the firmware, the log "
+                  "and the history must be three different files")
+                  .arg(files[j].option, files[j].name, files[i].option, files[i].name);
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ComFolder.h"
 
+#include "ComNumber.h"
 #include "DeviceExclusion.h"
 
 #include <QDir>
@@ -9,12 +10,16 @@
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
 constexpr int kFirstAdapterNumber = 3;
-constexpr int kLastNumber = 255;
+constexpr int kLastNumber = ComNumber::Last;
 
 QString EnvironmentPath(const char* name) { return QString::fromLocal8Bit(qgetenv(name)); }
 
@@ -43,6 +48,12 @@ ComFolder::ComFolder() : ComFolder(DefaultPath(), DefaultByIdPath()) {}
 ComFolder::ComFolder(const QString& path, const QString& byIdPath)
     : m_path(path), m_byIdPath(byIdPath) {}
 
+ComFolder::ComFolder(const QString& path, const QString& byIdPath,
+                     const QList<SystemPort>& systemPorts)
+    : m_path(path), m_byIdPath(byIdPath), m_systemPorts(QHash<QString, SystemPort>()) {
+  for (const SystemPort& port : systemPorts) m_systemPorts->insert(port.Device, port);
+}
+
 QString ComFolder::LinkOf(int number) const {
   return m_path + QStringLiteral("/COM%1").arg(number);
 }
@@ -54,26 +65,49 @@ QString ComFolder::PathOf(int number) const {
   return QStringLiteral("/dev/ttyS%1").arg(number - 1);
 }
 
-QList<int> ComFolder::LinkedNumbers() const {
+QList<ComFolder::Link> ComFolder::Links() const {
   static const QRegularExpression name(QStringLiteral("^COM(0|[1-9][0-9]{0,2})$"));
-  QList<int> numbers;
+  QList<Link> links;
   const QDir folder(m_path);
   for (const QString& entry :
        folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
     const auto match = name.match(entry);
     if (!match.hasMatch()) continue;
     const int number = match.captured(1).toInt();
-    if (number <= kLastNumber) numbers << number;
+    if (number > kLastNumber) continue;
+    const QFileInfo info(LinkOf(number));
+    links << Link{number, info.isSymLink() ? info.symLinkTarget() : QString(),
+                  info.canonicalFilePath()};
   }
-  std::sort(numbers.begin(), numbers.end());
+  std::sort(links.begin(), links.end(),
+            [](const Link& a, const Link& b) { return a.Number < b.Number; });
+  return links;
+}
+
+QList<int> ComFolder::LinkedNumbers() const {
+  QList<int> numbers;
+  for (const Link& link : Links()) numbers << link.Number;
   return numbers;
 }
 
-QList<int> ComFolder::BuiltInNumbers() {
-  static const QRegularExpression name(QStringLiteral("^ttyS([0-9]+)$"));
+const QHash<QString, ComFolder::SystemPort>& ComFolder::SystemPorts() const {
+  if (!m_systemPorts) {
+    m_systemPorts.emplace();
+    // Matched by the device's path: QSerialPortInfo(name) looks for a port name (ttyUSB0) and
+    // would scan every tty again for each device asked about.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+      m_systemPorts->insert(
+          info.systemLocation(),
+          {info.systemLocation(), {info.manufacturer(), info.description(), info.serialNumber()}});
+  }
+  return *m_systemPorts;
+}
+
+QList<int> ComFolder::BuiltInNumbers() const {
+  static const QRegularExpression name(QStringLiteral("^/dev/ttyS([0-9]+)$"));
   QList<int> numbers;
-  for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-    const auto match = name.match(port.portName());
+  for (const SystemPort& port : SystemPorts()) {
+    const auto match = name.match(port.Device);
     if (!match.hasMatch()) continue;
     const int number = match.captured(1).toInt() + 1;
     if (number <= kLastNumber) numbers << number;
@@ -82,38 +116,63 @@ QList<int> ComFolder::BuiltInNumbers() {
   return numbers;
 }
 
-QList<ComFolder::Adapter> ComFolder::Adapters() const {
+QList<ComFolder::Adapter> ComFolder::Listed() const {
+  // Ours point to the by-id path; a user's may point to the device itself. The lowest number
+  // that names an adapter either way is its number.
+  QHash<QString, int> byTarget;
+  QHash<QString, int> byDevice;
+  for (const Link& link : Links()) {
+    if (!link.Target.isEmpty() && !byTarget.contains(link.Target))
+      byTarget.insert(link.Target, link.Number);
+    if (!link.Device.isEmpty() && !byDevice.contains(link.Device))
+      byDevice.insert(link.Device, link.Number);
+  }
   QList<Adapter> adapters;
   const QDir byId(m_byIdPath);
-  const QList<int> linked = LinkedNumbers();
   for (const QFileInfo& entry :
        byId.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
     const QString device = entry.canonicalFilePath();
     if (device.isEmpty()) continue;  // a link left behind by an adapter just unplugged
-    Adapter adapter{entry.fileName(), entry.absoluteFilePath(), device, 0, FactsOf(device)};
-    for (const int number : linked) {
-      const QFileInfo link(LinkOf(number));
-      // Ours point to the by-id path; a user's may point to the device itself.
-      if (link.symLinkTarget() == adapter.ById || link.canonicalFilePath() == device) {
-        adapter.Number = number;
-        break;
-      }
-    }
+    Adapter adapter{entry.fileName(), entry.absoluteFilePath(), device, 0, {}};
+    const int asTarget = byTarget.value(adapter.ById);
+    const int asDevice = byDevice.value(device);
+    adapter.Number =
+        asTarget > 0 && asDevice > 0 ? std::min(asTarget, asDevice) : std::max(asTarget, asDevice);
     adapters << adapter;
   }
   return adapters;
 }
 
-void ComFolder::NumberAdapters() const {
+QList<ComFolder::Adapter> ComFolder::Adapters() const {
+  QList<Adapter> adapters = Listed();
+  for (Adapter& adapter : adapters) adapter.Known = FactsOf(adapter.Device);
+  return adapters;
+}
+
+QList<ComFolder::Adapter> ComFolder::Unnumbered() const {
   QList<Adapter> unnumbered;
-  for (const Adapter& adapter : Adapters())
+  for (const Adapter& adapter : Listed())
     if (adapter.Number == 0) unnumbered << adapter;
-  if (unnumbered.isEmpty() || !QDir().mkpath(m_path)) return;
+  return unnumbered;
+}
+
+void ComFolder::NumberAdapters() const {
+  if (Unnumbered().isEmpty() || !QDir().mkpath(m_path)) return;
+  // Every program that numbers waits here for the one numbering now, then sees its links:
+  // without it two programs starting together give one adapter two numbers.
+  QFile lock(m_path + QStringLiteral("/.numbering"));
+  if (!lock.open(QIODevice::ReadWrite)) return;
+  int locked;
+  do locked = ::flock(lock.handle(), LOCK_EX);
+  while (locked != 0 && errno == EINTR);
+  if (locked != 0) return;
+  const QList<Adapter> unnumbered = Unnumbered();
+  if (unnumbered.isEmpty()) return;
   const QList<int> builtIn = BuiltInNumbers();
   int number = kFirstAdapterNumber;
   for (const Adapter& adapter : unnumbered) {
-    // Another program numbering at the same moment takes a number first: the link fails, and
-    // the next number is tried.
+    // A user's link made meanwhile takes a number first: the link fails, and the next number
+    // is tried.
     for (; number <= kLastNumber; ++number) {
       if (builtIn.contains(number) || Taken(LinkOf(number))) continue;
       if (QFile::link(adapter.ById, LinkOf(number))) break;
@@ -136,6 +195,7 @@ QList<ComFolder::Port> ComFolder::Ports() const {
     port.Names = info.isSymLink() ? info.symLinkTarget() : port.Path;
     if (info.exists()) {
       port.Device = DeviceExclusion::Resolved(port.Path);
+      port.SerialPort = !IsNoSerialPort(port.Device);
       port.Known = FactsOf(port.Device);
       port.Holder = DeviceExclusion::LockHolder(port.Device);
     }
@@ -144,18 +204,24 @@ QList<ComFolder::Port> ComFolder::Ports() const {
   return ports;
 }
 
-bool ComFolder::IsPlaceholder(const QString& device) {
+bool ComFolder::IsPlaceholder(const QString& device) const {
   static const QRegularExpression name(QStringLiteral("^/dev/ttyS[0-9]+$"));
-  if (!name.match(device).hasMatch()) return false;
-  const auto ports = QSerialPortInfo::availablePorts();
-  return std::none_of(ports.begin(), ports.end(),
-                      [&](const QSerialPortInfo& port) { return port.systemLocation() == device; });
+  return name.match(device).hasMatch() && !SystemPorts().contains(device);
 }
 
-ComFolder::Facts ComFolder::FactsOf(const QString& device) {
-  const QSerialPortInfo info(device);
-  if (info.isNull()) return {};
-  return {info.manufacturer(), info.description(), info.serialNumber()};
+bool ComFolder::IsNoSerialPort(const QString& device) {
+  struct stat node {};
+  if (::stat(device.toLocal8Bit().constData(), &node) != 0) return false;
+  if (!S_ISCHR(node.st_mode)) return true;
+  const QFileInfo subsystem(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
+                                .arg(major(node.st_rdev))
+                                .arg(minor(node.st_rdev)));
+  return subsystem.exists() &&
+         QFileInfo(subsystem.symLinkTarget()).fileName() != QLatin1String("tty");
+}
+
+ComFolder::Facts ComFolder::FactsOf(const QString& device) const {
+  return SystemPorts().value(device).Known;
 }
 
 QString ComFolder::Describe(const Adapter& adapter) {

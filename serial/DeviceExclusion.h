@@ -10,7 +10,8 @@ namespace DeviceExclusion {
 // The device behind a link such as $KESTREL_COM_DIR/COM5; the path itself when nothing is there.
 QString Resolved(const QString& path);
 
-// Who holds the lock file of the device, as "program (process n)"; empty when nobody does.
+// Who holds the device, as "program (process n)": its lock file's process, or the process that
+// holds an flock on it (/proc/locks); empty when nobody does. Reads only.
 QString LockHolder(const QString& device);
 
 // Takes the open device for this process alone; false when another program holds it.

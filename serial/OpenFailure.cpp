@@ -3,15 +3,28 @@
 #include <QFileInfo>
 #include <QStringList>
 
-QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
+namespace {
+
+QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices) {
   if (adapters.isEmpty()) return QStringLiteral("No USB serial adapter is plugged in.");
   QStringList each;
   for (const ComFolder::Adapter& adapter : adapters) {
-    const QString number =
-        adapter.Number > 0 ? QStringLiteral("COM%1 ").arg(adapter.Number) : QString();
-    each << QStringLiteral("%1%2 on %3").arg(number, ComFolder::Describe(adapter), adapter.Device);
+    QString one = ComFolder::Describe(adapter);
+    if (adapter.Number > 0) one.prepend(QStringLiteral("COM%1 ").arg(adapter.Number));
+    if (withDevices) one += QStringLiteral(" on ") + adapter.Device;
+    each << one;
   }
   return QStringLiteral("Adapters here: %1.").arg(each.join(QStringLiteral(", ")));
+}
+
+}  // namespace
+
+QString OpenFailure::AdaptersHere(const QList<ComFolder::Adapter>& adapters) {
+  return Listed(adapters, true);
+}
+
+QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters) {
+  return Listed(adapters, false);
 }
 
 QString OpenFailure::Missing(const QString& port, const QString& named,
@@ -31,10 +44,21 @@ QString OpenFailure::NoPort(const QString& port, const QString& device,
 }
 
 QString OpenFailure::PermissionDenied(const QString& port, const QString& device) {
-  const QString group = QFileInfo(device).group();
+  const QFileInfo info(device);
+  const QString group = info.group();
   const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
   if (group.isEmpty())
     return QStringLiteral("%1: permission denied; this user may not open the device.").arg(what);
+  // Joining the group helps only where the group may read and write the device; root is no
+  // group to join.
+  const QFileDevice::Permissions groupReadWrite = QFileDevice::ReadGroup | QFileDevice::WriteGroup;
+  if (group == QLatin1String("root") || (info.permissions() & groupReadWrite) != groupReadWrite) {
+    const QString owner = info.owner();
+    if (owner.isEmpty() || owner == QLatin1String("root"))
+      return QStringLiteral("%1: permission denied; only root may open it.").arg(what);
+    return QStringLiteral("%1: permission denied; only the user %2 and root may open it.")
+        .arg(what, owner);
+  }
   return QStringLiteral(
              "%1: permission denied. Only members of the group %2 may open it: join it once "
              "(sudo adduser $USER %2), then log out and in again.")

@@ -23,5 +23,8 @@ QString PermissionDenied(const QString& port, const QString& device);
 
 // "Adapters here: COM3 FTDI FT232R USB UART (A10K3ZQ) on /dev/ttyUSB0." or that there are none.
 QString AdaptersHere(const QList<ComFolder::Adapter>& adapters);
+// The same without the devices, for the window's COM Port box: "Adapters here: COM3 FTDI FT232R
+// USB UART (A10K3ZQ)."
+QString AdaptersNamed(const QList<ComFolder::Adapter>& adapters);
 
 }  // namespace OpenFailure

@@ -21,9 +21,9 @@ QString PortName(const QString& path, const QString& device) {
 }
 
 // Why the open failed: another program holds the device, the device refuses this user, or the
-// system's own text.
-QString OpenError(const QSerialPort& port, const QString& given, const QString& name,
-                  const QString& device) {
+// system's own text; named by the port as given and its device, "COM3 (/dev/ttyUSB0)".
+QString OpenError(const QSerialPort& port, const QString& given, const QString& device) {
+  const QString name = PortName(given, device);
   if (port.error() == QSerialPort::PermissionError) {
     const QString holder = DeviceExclusion::LockHolder(device);
     if (!holder.isEmpty()) return QStringLiteral("%1: in use by %2").arg(name, holder);
@@ -49,29 +49,36 @@ SerialLink::~SerialLink() { Close(); }
 bool SerialLink::Open(quint8 portNumber) {
   if (IsOpen()) return false;
   const ComFolder com;
-  com.NumberAdapters();
+  // Numbering can only change what a number without a link opens; a link already there is
+  // opened as it is, without a look at the adapters.
+  if (!QFileInfo(com.LinkOf(portNumber)).isSymLink()) com.NumberAdapters();
   return OpenAt(ComName(portNumber), com.PathOf(portNumber), com);
 }
 
 bool SerialLink::Open(const QString& devicePath) {
   if (IsOpen()) return false;
-  const ComFolder com;
-  com.NumberAdapters();
-  return OpenAt(devicePath, devicePath, com);
+  return OpenAt(devicePath, devicePath, ComFolder());
 }
 
 bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFolder& com) {
   const QFileInfo named(path);
   m_device.clear();
   if (path.isEmpty() || !named.exists()) {
+    com.NumberAdapters();
     m_lastError = OpenFailure::Missing(given, named.isSymLink() ? named.symLinkTarget() : path,
                                        com.Adapters());
     return false;
   }
-  // The lock, the exclusion and every text name the device, not the link to it.
+  // The lock, the exclusion and every text name the device; a failure names the port as given
+  // with it, not the link in the COM folder.
   const QString device = DeviceExclusion::Resolved(path);
   m_device = device;
   const QString name = PortName(path, device);
+  if (ComFolder::IsNoSerialPort(device)) {
+    com.NumberAdapters();
+    m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+    return false;
+  }
   auto port = std::make_unique<QSerialPort>();
   port->setPortName(device);
   // Opened at a framing every tty takes, then asked for 7E1. Asked for at the open, 7E1 fails
@@ -85,14 +92,20 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
   if (!port->open(QIODevice::ReadWrite)) {
-    m_lastError = port->error() != QSerialPort::PermissionError && ComFolder::IsPlaceholder(device)
-                      ? OpenFailure::NoPort(given, device, com.Adapters())
-                      : OpenError(*port, given, name, device);
+    if (port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
+      com.NumberAdapters();
+      m_lastError = OpenFailure::NoPort(given, device, com.Adapters());
+    } else {
+      m_lastError = OpenError(*port, given, device);
+    }
     return false;
   }
   if (!DeviceExclusion::Take(port->handle())) {
     port->close();
-    m_lastError = QStringLiteral("%1: in use by another program").arg(name);
+    const QString holder = DeviceExclusion::LockHolder(device);
+    m_lastError = QStringLiteral("%1: in use by %2")
+                      .arg(PortName(given, device),
+                           holder.isEmpty() ? QStringLiteral("another program") : holder);
     return false;
   }
   // A pseudo-terminal refuses both and carries 8-bit bytes all the same.

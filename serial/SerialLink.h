@@ -28,9 +28,11 @@ class SerialLink {
   SerialLink(const SerialLink&) = delete;
   SerialLink& operator=(const SerialLink&) = delete;
 
-  // Numbers the adapters that have no COM number yet, then opens port n.
+  // Opens port n; when the COM folder has no link for n, numbers the adapters that have no
+  // COM number yet first. A failure that lists the adapters numbers them too.
   bool Open(quint8 portNumber);
-  // The same, for a device given by its path (/dev/ttyUSB0, a by-id path).
+  // The same, for a device given by its path (/dev/ttyUSB0, a by-id path): no numbering unless
+  // it fails.
   bool Open(const QString& devicePath);
   // Whether the port took the rate: Qt refuses a rate below 1, a driver the rates it cannot
   // run. A port that refuses keeps the rate it had.

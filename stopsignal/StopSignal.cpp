@@ -51,6 +51,12 @@ QString Name(int signal) {
   }
 }
 
+int Number(const QString& name) {
+  for (const int signal : kSignals)
+    if (Name(signal) == name) return signal;
+  return SIGTERM;
+}
+
 }  // namespace
 
 StopSignal::StopSignal(QObject* parent) : QObject(parent) {
@@ -71,6 +77,14 @@ StopSignal::~StopSignal() {
 }
 
 void StopSignal::IgnoreInterrupt() { std::signal(SIGINT, SIG_IGN); }
+
+QString StopSignal::PassedOnAs(const QString& name) {
+  return Number(name) == SIGINT ? Name(SIGTERM) : name;
+}
+
+void StopSignal::Send(qint64 pid, const QString& name) {
+  if (pid > 0) ::kill(pid_t(pid), Number(name));
+}
 
 void StopSignal::IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
 

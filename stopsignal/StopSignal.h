@@ -20,6 +20,11 @@ class StopSignal : public QObject {
   // For a child process, between fork and exec: the terminal's Ctrl-C is the parent's to pass
   // on.
   static void IgnoreInterrupt();
+  // What a stop request named name is passed on as to a child that ignores SIGINT: SIGTERM for
+  // SIGINT, the same signal otherwise.
+  static QString PassedOnAs(const QString& name);
+  // Sends the stop signal named name ("SIGINT", "SIGTERM", "SIGHUP") to the process pid.
+  static void Send(qint64 pid, const QString& name);
   // A reader of the program's output may go away: writes then fail instead of ending it.
   static void IgnoreBrokenPipe();
 

@@ -74,11 +74,9 @@ class LineCheck {
   }
 
   [[noreturn]] void Refuse(const QString& what) const {
-    throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing was sent to "
-                                       "the Pod.")
+    throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3.")
                             .arg(m_file.FileLine(m_index))
-                            .arg(m_file.FileName(), what)
-                            .toStdString());
+                            .arg(m_file.FileName(), what));
   }
 
   const FirmwareFile& m_file;
@@ -94,8 +92,7 @@ void CheckRecordLines(const FirmwareFile& file) {
     if (!LineCheck(file, index).Check()) return;
   // Sending the data alone would leave the Pod in program mode with nothing to burn.
   throw RecordRefusal(QStringLiteral("The file \"%1\" ends after line %2 without the end record "
-                                     "%3. Nothing was sent to the Pod.")
+                                     "%3.")
                           .arg(file.FileName(), QString::number(file.LastFileLine()),
-                               QString::fromLatin1(HexRecord::EndRecord))
-                          .toStdString());
+                               QString::fromLatin1(HexRecord::EndRecord)));
 }

@@ -24,10 +24,8 @@ FirmwareFile FirmwareFile::Load(const QString& fileName) {
   FileReader reader(kSizeLimit);
   std::optional<QByteArray> text = reader.Read(fileName);
   if (!text)
-    throw UploadError(
-        QStringLiteral("Cannot read the file \"%1\": %2. Nothing was sent to the Pod.")
-            .arg(fileName, reader.Error())
-            .toStdString());
+    throw NothingSentError(
+        QStringLiteral("Cannot read the file \"%1\": %2.").arg(fileName, reader.Error()));
   return FirmwareFile(fileName, std::move(*text));
 }
 
@@ -51,11 +49,9 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
       total += quint32(lineEnd - line) + 1;
     } else if (IsIndentedRecord(line, lineEnd)) {
       throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
-                                         "record line must begin with \":\". Nothing was sent to "
-                                         "the Pod.")
+                                         "record line must begin with \":\".")
                               .arg(fileLine)
-                              .arg(m_fileName)
-                              .toStdString());
+                              .arg(m_fileName));
     }
     if (lineEnd == end) break;
     const bool crLf = *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n';

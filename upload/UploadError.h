@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <stdexcept>
 
 // An error that ends a programming run without an outcome: a field that does not convert,
@@ -9,11 +11,25 @@ class UploadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// What stops a run before anything is sent (a file that cannot be read, a record line that
+// cannot be sent): what() is the finding and says that nothing was sent; Finding() is the
+// finding alone, for a check that never sends.
+class NothingSentError : public UploadError {
+ public:
+  explicit NothingSentError(const QString& finding)
+      : UploadError((finding + QStringLiteral(" Nothing was sent to the Pod.")).toStdString()),
+        m_finding(finding) {}
+  const QString& Finding() const { return m_finding; }
+
+ private:
+  QString m_finding;
+};
+
 // A record line, or the lack of one, that keeps the file from being sent: found before anything
 // is sent.
-class RecordRefusal : public UploadError {
+class RecordRefusal : public NothingSentError {
  public:
-  using UploadError::UploadError;
+  using NothingSentError::NothingSentError;
 };
 
 // The line to the Pod died where only the Pod's silence would let the run go on.

@@ -3,9 +3,10 @@
 // time of every character both ways (10 bit times each), the two 200 ms silence checks per
 // data record, the 5 ms read completion gap per reply and the dialogue's fixed pauses.
 // Each mode also prints where the time above the floor goes, reply by reply, and the CPU the
-// whole process used (link, engine and the simulated Pod together). A last run in byte mode
-// goes through the real window with the details shown, both logs echoing, on the offscreen
-// platform unless QT_QPA_PLATFORM says otherwise.
+// whole process used (link, engine and the simulated Pod together). Last, runs in byte mode go
+// through the real window with the details shown, both logs echoing, on the offscreen platform
+// unless QT_QPA_PLATFORM says otherwise: alternately with the log views' scroll range set at
+// every frame and held back to a few times a second, twice each.
 // Usage: run_floor [data bytes, default 4096] [details: the run through the window alone]
 
 #include "ActiveWindow.h"
@@ -13,6 +14,7 @@
 #include "CpuSeconds.h"
 #include "FirmwareUploader.h"
 #include "Image.h"
+#include "LogFrame.h"
 #include "MainForm.h"
 #include "NullLog.h"
 #include "OutcomeMessage.h"
@@ -209,20 +211,26 @@ class Answerer : public QObject {
   double m_cpuBefore = 0;
 };
 
-// The same byte-mode run from the PROGRAM button of a real window whose details are shown.
-void MeasureWindow(QApplication& app, const QString& file, int dataBytes, int records) {
-  const char* mode = "details";
+struct WindowFigures {
+  double measured = 0, cpu = 0, overlapFree = 0;
+};
+
+// The same byte-mode run from the PROGRAM button of a real window whose details are shown, its
+// log views setting their scroll range at most every rangeMs (0: at every frame).
+WindowFigures MeasureWindow(QApplication& app, const QString& file, int dataBytes, int records,
+                            const char* mode, int rangeMs) {
   QTemporaryDir comDir;
   PseudoTerminal pty(kPort, comDir.path());
   qputenv("KESTREL_COM_DIR", comDir.path().toLocal8Bit());
   PodSimulator pod(pty, PacedPod("2F"));
   MainForm form;
+  form.findChild<LogFrame*>()->SetRangeInterval(rangeMs);
   ShowActiveWithDetails(form);
   form.findChild<QLineEdit*>("PortEdit")->setText(QString::number(kPort));
   form.findChild<QPushButton*>("ConnectButton")->click();
   if (!form.Com().IsOpen()) {
     std::fprintf(stderr, "the window did not connect\n");
-    return;
+    return {};
   }
   Answerer answerer(file);
   app.installEventFilter(&answerer);
@@ -232,12 +240,39 @@ void MeasureWindow(QApplication& app, const QString& file, int dataBytes, int re
   app.removeEventFilter(&answerer);
   const Figures figures = Floor(pod, true, dataBytes, records);
   PrintFigures(mode, answerer.outcome, figures, answerer.measured, answerer.cpu);
-  const bool pass = answerer.measured > 0 && answerer.cpu / answerer.measured <= 0.02 &&
-                    answerer.measured / figures.overlapFree <= 1.03;
+  return {answerer.measured, answerer.cpu, figures.overlapFree};
+}
+
+// The window's run with the scroll range set at every frame and held back, in alternate runs
+// so that both see the same machine; the goal is the held-back one's.
+void CompareWindows(QApplication& app, const QString& file, int dataBytes, int records) {
+  constexpr int kRounds = 2;
+  WindowFigures everyFrame, heldBack;
+  for (int round = 0; round < kRounds; ++round) {
+    for (const bool held : {false, true}) {
+      const WindowFigures figures = MeasureWindow(app, file, dataBytes, records,
+                                                  held ? "details" : "details, range every frame",
+                                                  held ? LogFrame::kRangeMs : 0);
+      WindowFigures& sum = held ? heldBack : everyFrame;
+      sum.measured += figures.measured;
+      sum.cpu += figures.cpu;
+      sum.overlapFree += figures.overlapFree;
+    }
+  }
+  for (const bool held : {false, true}) {
+    const WindowFigures& sum = held ? heldBack : everyFrame;
+    std::printf(
+        "run_floor details, scroll range %s: %.4f CPU s per wall s, %.3f times the floor "
+        "without the outgoing wire time (%d runs)\n",
+        held ? "held back" : "every frame", sum.cpu / sum.measured, sum.measured / sum.overlapFree,
+        kRounds);
+  }
+  const bool pass = heldBack.measured > 0 && heldBack.cpu / heldBack.measured <= 0.02 &&
+                    heldBack.measured / heldBack.overlapFree <= 1.03;
   std::printf(
-      "run_floor %-10s goal at most 0.02 CPU s per wall s and at most 1.03 times the floor "
+      "run_floor details    goal at most 0.02 CPU s per wall s and at most 1.03 times the floor "
       "without the outgoing wire time: %s\n",
-      mode, pass ? "PASS" : "FAIL");
+      pass ? "PASS" : "FAIL");
 }
 
 }  // namespace
@@ -256,6 +291,6 @@ int main(int argc, char* argv[]) {
     Measure("byte mode", "2F", file, dataBytes, records);
     Measure("whole-line", "31", file, dataBytes, records);
   }
-  MeasureWindow(app, file, dataBytes, records);
+  CompareWindows(app, file, dataBytes, records);
   return 0;
 }

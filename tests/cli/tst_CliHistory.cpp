@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -238,6 +241,78 @@ class CliHistoryTest : public QObject {
     QCOMPARE(runs[6].value("text").toString(),
              QString("The run on COM6 ended without a report (ended by a signal)."));
     QCOMPARE(runs[6].value("schema").toInt(), 1);
+  }
+
+  // A history that ends in a fragment (no final newline): the next record starts on a line of
+  // its own and the fragment is left as it is.
+  void fragmentStartsNoRecord() {
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString history = bench.Folder() + "/runs.jsonl";
+    const QByteArray fragment = kEarlier + "{\"cut short\":";
+    QFile old(history);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(fragment);
+    old.close();
+    QCOMPARE(bench.Run({"program", "--history", history, "--port", "5", file}).status, 0);
+    const QByteArray text = Read(history);
+    QVERIFY2(text.startsWith(fragment + '\n'), text.constData());
+    const QByteArrayList lines = text.mid(fragment.size() + 1).split('\n');
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[1].isEmpty());
+    QCOMPARE(QJsonDocument::fromJson(lines[0]).object().value("outcome").toString(),
+             QString("Burned"));
+  }
+
+  // The disk fills up in the middle of a run: the part of the line that got in is taken back,
+  // the error names the cause, and once there is room again the next run's line is whole.
+  void fullDiskLeavesWholeLines() {
+    QTemporaryDir mountPoint;
+    const QString disk = mountPoint.path();
+    QProcess mount;
+    mount.start("mount", {"-t", "tmpfs", "-o", "size=64k", "tmpfs", disk});
+    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit ||
+        mount.exitCode() != 0)
+      QSKIP(qPrintable("a small tmpfs cannot be mounted here (needs root and mount rights): " +
+                       QString::fromLocal8Bit(mount.readAllStandardError()).trimmed()));
+    const auto unmount = qScopeGuard([&disk] { QProcess::execute("umount", {"-l", disk}); });
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    // The history's last page holds room for part of a line, no more, once the disk is full.
+    const QString history = disk + "/runs.jsonl";
+    const QByteArray earlier = QByteArray(4096 - 100 - 1, 'x') + '\n';
+    QFile old(history);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write(earlier);
+    old.close();
+    const QString filler = disk + "/filler";
+    bool filled = false;
+    const CliResult full =
+        bench.Run({"program", "--history", history, "--port", "5", file}, [&](QProcess&) {
+          if (filled) return;
+          filled = true;
+          QFile fill(filler);
+          if (!fill.open(QIODevice::WriteOnly)) return;
+          const QByteArray block(4096, 'f');
+          while (fill.write(block) == block.size() && fill.flush()) {
+          }
+        });
+    QVERIFY(filled);
+    QCOMPARE(full.status, 8);
+    QVERIFY2(full.err.contains("was not written whole: No space left on device"),
+             full.err.constData());
+    QCOMPARE(Read(history), earlier);
+
+    QVERIFY(QFile::remove(filler));
+    QCOMPARE(bench.Run({"program", "--history", history, "--port", "5", file}).status, 0);
+    const QByteArray text = Read(history);
+    QVERIFY(text.startsWith(earlier));
+    const QByteArray line = text.mid(earlier.size());
+    QCOMPARE(line.count('\n'), 1);
+    QVERIFY(line.endsWith('\n'));
+    QCOMPARE(QJsonDocument::fromJson(line).object().value("outcome").toString(), QString("Burned"));
   }
 
   // A history that can never take a line is refused before any port is touched; one that

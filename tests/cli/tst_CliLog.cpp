@@ -146,6 +146,116 @@ class CliLogTest : public QObject {
     QVERIFY(!text.contains(kOldLog.trimmed()));
     QVERIFY(text.contains(kEnd));
   }
+
+  // The firmware, the log and the history are three different files, told apart by what each
+  // name reaches: two that reach one file are a usage error before anything is touched.
+  void sameFileTwiceIsAUsageError_data() {
+    QTest::addColumn<QString>("log");  // in the bench's folder; empty for none
+    QTest::addColumn<QString>("history");
+    QTest::newRow("--log names the firmware") << "fw.hex"
+                                              << "";
+    QTest::newRow("--log names it another way") << "./sub/../fw.hex"
+                                                << "";
+    QTest::newRow("--log is a link to it") << "link.hex"
+                                           << "";
+    QTest::newRow("--history names the firmware") << ""
+                                                  << "fw.hex";
+    QTest::newRow("--log and --history the same") << "runs.jsonl"
+                                                  << "runs.jsonl";
+    QTest::newRow("--log and --history, not there yet") << "new.jsonl"
+                                                        << "./new.jsonl";
+  }
+  void sameFileTwiceIsAUsageError() {
+    QFETCH(QString, log);
+    QFETCH(QString, history);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("fw.hex", {kData, kEnd});
+    const QString runs = bench.WriteFile("runs.jsonl", {"{\"an earlier run\":1}"});
+    QVERIFY(QDir(bench.Folder()).mkdir("sub"));
+    QVERIFY(QFile::link("fw.hex", bench.Folder() + "/link.hex"));
+    const auto contents = [&bench] {
+      QByteArrayList all;
+      for (const char* name : {"fw.hex", "runs.jsonl"}) {
+        QFile file(bench.Folder() + '/' + name);
+        all << (file.open(QIODevice::ReadOnly) ? file.readAll() : "missing");
+      }
+      return all;
+    };
+    const QByteArrayList before = contents();
+    QStringList arguments{"program", "--port", "5"};
+    if (!log.isEmpty()) arguments << "--log" << bench.Folder() + '/' + log;
+    if (!history.isEmpty()) arguments << "--history" << bench.Folder() + '/' + history;
+    const CliResult result = bench.Run(arguments << file);
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.contains("are the same file: the firmware, the log and the history must "
+                                 "be three different files"),
+             result.err.constData());
+    QCOMPARE(contents(), before);
+    QVERIFY(!QFile::exists(bench.Folder() + "/new.jsonl"));
+    QCOMPARE(com5.Received(), QByteArray());
+  }
+
+  // A link is followed only when it is the user's own or its folder owner's, as the kernel
+  // does in sticky folders; otherwise the run is a usage error and the link and the file it
+  // names stay as they were.
+  void linkOfAnotherUser_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("linkOwner");
+    QTest::addColumn<int>("folderOwner");
+    QTest::addColumn<bool>("followed");
+    for (const QString option : {"--log", "--history"}) {
+      const QByteArray o = option.toLatin1();
+      QTest::newRow(o + ": another user's link in a third user's folder")
+          << option << 65534 << 65533 << false;
+      QTest::newRow(o + ": another user's link in the runner's folder")
+          << option << 65534 << 0 << false;
+      QTest::newRow(o + ": the folder owner's link") << option << 65534 << 65534 << true;
+      QTest::newRow(o + ": the runner's link in another user's folder")
+          << option << 0 << 65533 << true;
+    }
+  }
+  void linkOfAnotherUser() {
+    QFETCH(QString, option);
+    QFETCH(int, linkOwner);
+    QFETCH(int, folderOwner);
+    QFETCH(bool, followed);
+    if (::geteuid() != 0) QSKIP("links and folders of other users are made by root");
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("fw.hex", {kData, kEnd});
+    const QString target = bench.WriteFile("root-only", {"a file of root's own"});
+    QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    const QString shared = bench.Folder() + "/shared";
+    QVERIFY(QDir(bench.Folder()).mkdir("shared"));
+    const QString link = shared + "/bench.log";
+    QVERIFY(QFile::link(target, link));
+    QCOMPARE(::lchown(QFile::encodeName(link).constData(), uid_t(linkOwner), gid_t(linkOwner)), 0);
+    QCOMPARE(::chown(QFile::encodeName(shared).constData(), uid_t(folderOwner), 0), 0);
+    QFile before(target);
+    QVERIFY(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    const CliResult result = bench.Run({"program", "--port", "5", option, link, file});
+    QFile after(target);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+    if (followed) {
+      QCOMPARE(result.status, 0);
+      QVERIFY(after.readAll() != old);
+      return;
+    }
+    QCOMPARE(result.status, 2);
+    QVERIFY2(result.err.startsWith("kestrel-cli: " + option.toLatin1() + ": \"" +
+                                   QFile::encodeName(link) + "\" is a symbolic link of user "),
+             result.err.constData());
+    QCOMPARE(after.readAll(), old);
+    struct stat info {};
+    QCOMPARE(::lstat(QFile::encodeName(link).constData(), &info), 0);
+    QCOMPARE(int(info.st_uid), linkOwner);
+    QCOMPARE(com5.Received(), QByteArray());
+  }
 };
 
 QTEST_MAIN(CliLogTest)

@@ -12,6 +12,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
@@ -172,23 +173,33 @@ class CliParallelTest : public QObject {
     QVERIFY2(screen.contains("^C"), screen.constData());
     for (qsizetype at = screen.indexOf("^C"); at >= 0; at = screen.indexOf("^C", at + 1))
       QVERIFY2(screen.mid(at + 2, 1) == "\r", screen.mid(at, 40).constData());
-    QVERIFY(screen.contains("\rkestrel-cli: SIGINT: passed on to every run."));
+    QVERIFY(screen.contains("\rkestrel-cli: SIGINT: passed on to every run as SIGTERM"));
     QVERIFY(screen.contains("\n\rPort   Outcome"));
   }
 
   // Ctrl-C, SIGTERM or SIGHUP to the parent while every Pod is receiving records: the parent
   // passes it on, each run stops at once with its ESC, the one after the message follows, and
-  // the summary still prints.
+  // the summary still prints. The runs ignore Ctrl-C's SIGINT, so it goes on as SIGTERM, and
+  // the parent's note names what each run reports.
   void stopSignalAbortsEveryRun_data() {
     QTest::addColumn<int>("signal");
-    QTest::addColumn<QByteArray>("name");
-    QTest::newRow("Ctrl-C") << int(SIGINT) << QByteArray("SIGINT");
-    QTest::newRow("SIGTERM") << int(SIGTERM) << QByteArray("SIGTERM");
-    QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP");
+    QTest::addColumn<QByteArray>("note");
+    QTest::addColumn<QByteArray>("passedOn");
+    QTest::newRow("Ctrl-C") << int(SIGINT)
+                            << QByteArray(
+                                   "SIGINT: passed on to every run as SIGTERM, since the "
+                                   "runs leave Ctrl-C to this one. Aborting")
+                            << QByteArray("SIGTERM");
+    QTest::newRow("SIGTERM") << int(SIGTERM)
+                             << QByteArray("SIGTERM: passed on to every run. Aborting")
+                             << QByteArray("SIGTERM");
+    QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP: passed on to every run. Aborting")
+                            << QByteArray("SIGHUP");
   }
   void stopSignalAbortsEveryRun() {
     QFETCH(int, signal);
-    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, note);
+    QFETCH(QByteArray, passedOn);
     CliBench bench;
     for (const int port : {5, 6, 7}) bench.AddPod(port, QuickPod());
     const QString file = bench.WriteFile("a.hex", {kData, kData, kData, kData, kData, kEnd});
@@ -208,13 +219,56 @@ class CliParallelTest : public QObject {
       QVERIFY2(received.endsWith(kEsc + kEsc), qPrintable(QString::number(port)));
       QVERIFY(!received.contains(kEnd));
     }
-    // The parent says once that it passed the signal on; each run's line, then the summary.
-    QCOMPARE(result.err.count("kestrel-cli: " + name + ": passed on to every run."), 1);
+    // The parent says once that it passed the signal on, and each run names what it got; each
+    // run's line, then the summary.
+    QCOMPARE(result.err.count("kestrel-cli: " + note), 1);
+    for (const QByteArray port : {"COM5", "COM6", "COM7"})
+      QVERIFY2(result.err.contains(port + ": kestrel-cli: " + passedOn + ": Aborting"),
+               result.err.constData());
     const QByteArrayList rows = result.out.trimmed().split('\n');
     QCOMPARE(rows.size(), 8);
     for (int i = 0; i < 3; ++i) QVERIFY2(rows[i].contains(": Aborted after "), rows[i].constData());
     for (int i = 4; i <= 6; ++i) QVERIFY2(rows[i].contains(" Aborted "), rows[i].constData());
     QCOMPARE(rows[7], QByteArray("0 of 3 burned."));
+  }
+
+  // A parallel run holds a few descriptors per run: under a low soft limit of open files it
+  // raises the limit itself and every run starts; when even the hard limit is too low, it says
+  // so before it starts them.
+  void openFileLimit_data() {
+    QTest::addColumn<bool>("hardLimitLow");
+    QTest::newRow("soft limit low") << false;
+    QTest::newRow("hard limit low too") << true;
+  }
+  void openFileLimit() {
+    QFETCH(bool, hardLimitLow);
+    constexpr rlim_t kLimit = 24;
+    CliBench bench;
+    QStringList ports;
+    for (int port = 5; port <= 12; ++port) {
+      bench.AddPod(port, QuickPod());
+      ports << QString::number(port);
+    }
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    bench.childSetup = [hardLimitLow] {
+      rlimit limit{};
+      ::getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = kLimit;
+      if (hardLimitLow) limit.rlim_max = kLimit;
+      ::setrlimit(RLIMIT_NOFILE, &limit);
+    };
+    const CliResult result = bench.Run({"program", "--port", ports.join(','), file});
+    const QByteArray note =
+        "kestrel-cli: 8 runs need about 64 open files, but this system lets kestrel-cli open "
+        "only 24 (ulimit -Hn): some runs may not start.\n";
+    if (hardLimitLow) {
+      QVERIFY2(result.err.startsWith(note), result.err.constData());
+      return;
+    }
+    QVERIFY2(!result.err.contains("open files"), result.err.constData());
+    QVERIFY2(!result.out.contains("did not start"), result.out.constData());
+    QCOMPARE(result.status, 0);
+    QVERIFY(result.out.contains("8 of 8 burned."));
   }
 };
 

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,14 +41,20 @@ class CliPortsTest : public QObject {
 
  private slots:
   // Without KESTREL_COM_DIR the COM folder is the user's configuration folder: its links, the
-  // adapter numbered on the way, a link whose adapter is away, and who holds a port.
+  // adapter numbered on the way, a link whose adapter is away, and who holds a port, by its
+  // lock file or by a lock on the device itself.
   void portsFromTheConfigurationFolder() {
     CliBench bench;
     bench.AddPod(5, QuickPod());
+    bench.AddPod(6, QuickPod());
     QTemporaryDir config;
     const QString comFolder = config.filePath("kestrel/com");
     QVERIFY(QDir().mkpath(comFolder));
     QVERIFY(QFile::link(bench.Device(5), comFolder + "/COM5"));
+    QVERIFY(QFile::link(bench.Device(6), comFolder + "/COM6"));
+    QFile device6(bench.Device(6));
+    QVERIFY(device6.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QCOMPARE(::flock(device6.handle(), LOCK_EX | LOCK_NB), 0);
     QVERIFY(QFile::link("/no/such/adapter", comFolder + "/COM8"));
     PseudoTerminal adapter(1, config.filePath("ptys"));
     QVERIFY(QDir().mkpath(bench.ById()));
@@ -65,6 +72,8 @@ class CliPortsTest : public QObject {
     QCOMPARE(rows.first(), QString("Port Device Maker Product Serial Present Held by"));
     QVERIFY2(rows.contains("COM3 " + adapter.SlavePath() + " - - - yes -"), table.out.constData());
     QVERIFY2(rows.contains("COM5 " + bench.Device(5) + " - - - yes " + Holder()),
+             table.out.constData());
+    QVERIFY2(rows.contains("COM6 " + bench.Device(6) + " - - - yes " + Holder()),
              table.out.constData());
     QVERIFY2(rows.contains("COM8 /no/such/adapter - - - no -"), table.out.constData());
     QVERIFY(rows.contains("COM folder: " + comFolder));
@@ -121,6 +130,31 @@ class CliPortsTest : public QObject {
     QCOMPARE(run.value("port").isNull(), number < 0);
   }
 
+  // A run given a device path, or a number whose link is there, opens it without numbering the
+  // adapters (each child of a parallel run would otherwise read them all); a number without a
+  // link numbers them first, as it may be one of them.
+  void runNumbersAdaptersOnlyWhenItMust_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("numbered");
+    QTest::newRow("device path") << "{device}" << false;
+    QTest::newRow("a number with its link") << "5" << false;
+    QTest::newRow("a number without a link") << "9" << true;
+  }
+  void runNumbersAdaptersOnlyWhenItMust() {
+    QFETCH(QString, port);
+    QFETCH(bool, numbered);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    PseudoTerminal adapter(1, bench.Folder() + "/ptys");
+    QVERIFY(QDir().mkpath(bench.ById()));
+    QVERIFY(QFile::link(adapter.SlavePath(), bench.ById() + "/usb-Kestrel_Bench_A1-if00"));
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const CliResult result =
+        bench.Run({"program", "--port", port.replace("{device}", bench.Device(5)), file});
+    QCOMPARE(QFileInfo(bench.Folder() + "/COM3").isSymLink(), numbered);
+    QCOMPARE(result.status, numbered ? 7 : 0);  // COM9 names /dev/ttyS8, which is absent
+  }
+
   // The summary of several ports names each as given, and the device it reached.
   void summaryNamesPortAndDevice() {
     CliBench bench;
@@ -144,7 +178,7 @@ class CliPortsTest : public QObject {
   // What kestrel-cli says when the port will not open: the window's caption and text.
   void portThatWillNotOpen_data() {
     QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("text");  // {folder}, {device}: the bench's folder and Pod line
+    QTest::addColumn<QString>("text");  // {device}: the Pod's line
     QTest::newRow("no device behind the number")
         << "200"
         << "COM200 names /dev/ttyS199, which does not exist. No USB serial adapter is plugged "
@@ -153,7 +187,7 @@ class CliPortsTest : public QObject {
         << "/dev/ttyUSB99"
         << "/dev/ttyUSB99 does not exist. No USB serial adapter is plugged in.";
     QTest::newRow("held by another program") << "5"
-                                             << "{folder}/COM5 ({device}): in use by " + Holder();
+                                             << "COM5 ({device}): in use by " + Holder();
   }
   void portThatWillNotOpen() {
     QFETCH(QString, port);
@@ -162,7 +196,7 @@ class CliPortsTest : public QObject {
     bench.AddPod(5, QuickPod());
     QLockFile held(LockFilePath(bench.Device(5)));
     QVERIFY(held.tryLock(0));
-    text.replace("{folder}", bench.Folder()).replace("{device}", bench.Device(5));
+    text.replace("{device}", bench.Device(5));
     const CliResult result = bench.Run({"program", "--port", port, "a.hex"});
     QCOMPARE(result.status, 7);
     QCOMPARE(QString::fromLocal8Bit(result.err),
@@ -185,11 +219,75 @@ class CliPortsTest : public QObject {
                             "program", "--port", bench.Device(5), "a.hex"});
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitCode(), 7);
+    // Root is no group to join.
+    const QString who = group == "root"
+                            ? QString("; only root may open it.")
+                            : QString(
+                                  ". Only members of the group %1 may open it: join it once "
+                                  "(sudo adduser $USER %1), then log out and in again.")
+                                  .arg(group);
     QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
-             QString("Can't Connect\nFailed to connect: %1: permission denied. Only members of "
-                     "the group %2 may open it: join it once (sudo adduser $USER %2), then log "
-                     "out and in again.\n")
-                 .arg(bench.Device(5), group));
+             "Can't Connect\nFailed to connect: " + bench.Device(5) + ": permission denied" + who +
+                 '\n');
+  }
+
+  // A link that names a file, a folder or /dev/null is no serial port: ports marks it so, and
+  // a run on it says so, not "Inappropriate ioctl for device".
+  void linkToNoSerialPort_data() {
+    QTest::addColumn<QString>("target");  // {folder}: the bench's folder
+    QTest::newRow("a regular file") << "{folder}/a.hex";
+    QTest::newRow("/dev/null") << "/dev/null";
+    QTest::newRow("a folder") << "{folder}";
+  }
+  void linkToNoSerialPort() {
+    QFETCH(QString, target);
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    target.replace("{folder}", bench.Folder());
+    QVERIFY(QFile::link(target, bench.Folder() + "/COM7"));
+    const CliResult table = bench.Run({"ports"});
+    QVERIFY2(table.out.contains("\nCOM7  " + target.toLocal8Bit()) &&
+                 table.out.contains(" no serial port "),
+             table.out.constData());
+    const CliResult json = bench.Run({"ports", "--json"});
+    QJsonObject port;
+    for (const QJsonValue& each :
+         QJsonDocument::fromJson(json.out).object().value("ports").toArray())
+      if (each.toObject().value("port").toInt() == 7) port = each.toObject();
+    QCOMPARE(port.value("serial_port").toBool(true), false);
+    const CliResult run = bench.Run({"program", "--port", "7", file});
+    QCOMPARE(run.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             "Can't Connect\nFailed to connect: COM7 names " + target +
+                 ", which is no serial port on this machine. No USB serial adapter is plugged "
+                 "in.\n");
+  }
+
+  // Two names of one device in --port are the same port given twice, refused before any port
+  // opens, as 5,5 is.
+  void oneDeviceNamedTwiceIsRefused_data() {
+    QTest::addColumn<QString>("ports");
+    QTest::addColumn<QString>("named");  // as the refusal names them
+    QTest::newRow("number and device") << "5,{device}"
+                                       << "COM5 and {device}";
+    QTest::newRow("by-id link and number") << "{by-id},COM5"
+                                           << "{by-id} and COM5";
+  }
+  void oneDeviceNamedTwiceIsRefused() {
+    QFETCH(QString, ports);
+    QFETCH(QString, named);
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    QVERIFY(QDir().mkpath(bench.ById()));
+    const QString byId = bench.ById() + "/usb-Kestrel_Pod-if00";
+    QVERIFY(QFile::link(bench.Device(5), byId));
+    for (QString* text : {&ports, &named})
+      text->replace("{device}", bench.Device(5)).replace("{by-id}", byId);
+    const CliResult result = bench.Run({"program", "--port", ports, "a.hex"});
+    QCOMPARE(result.status, 2);
+    QCOMPARE(QString::fromLocal8Bit(result.err.split('\n').first()),
+             QString("kestrel-cli: --port: %1 is named twice (%2)").arg(bench.Device(5), named));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
   }
 
   void portsTakesNoFile() {

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -47,8 +49,9 @@ class CliProgramTest : public QObject {
         << With(QuickPod(), [](PodBehaviour& p) { p.endRecord.answer = ChecksumAnswer::Wrong; })
         << com5 << 4 << "Checksum Error\nError - Pod returned bad checksum.\n"
         << true;
-    QTest::newRow("4 program error: Bad Final Line")
-        << QByteArrayList{":020000040000FA", kEnd} << QuickPod() << com5 << 4
+    QTest::newRow("4 program error: Bad Final Line, sent as it is")
+        << QByteArrayList{":020000040000FA", kEnd} << QuickPod()
+        << QStringList{"program", "--port", "5", "--send-as-is"} << 4
         << "Bad Final Line\nError - File \"%1\" has a bad final line.\n"
         << true;
     QTest::newRow("5 Pod error")
@@ -363,6 +366,134 @@ class CliProgramTest : public QObject {
     QCOMPARE(report.value("whole_file_sent").toBool(), false);
   }
 
+  // A record the Pod cannot take is found before the port opens: status 6 in the check's words,
+  // nothing sent and no log begun, the run kept in the history. --send-as-is sends the file
+  // as it is and gets the run's own ending.
+  void podCannotTakeIsRefusedBeforeThePortOpens_data() {
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<QString>("finding");  // the refusal's first line; %1 is the file
+    QTest::addColumn<bool>("remedy");
+    QTest::newRow("start segment address before the end record")
+        << QByteArrayList{kData, ":0400000300003800C1", kEnd}
+        << "Line 2 of \"%1\", column 8: record type 03, a start segment address: the Pod has no "
+           "use for a start address; a run sends the data before it and stops here with \"Bad "
+           "Final Line\". Nothing was sent to the Pod (--send-as-is sends the file as it is)."
+        << true;
+    QTest::newRow("extended segment address on line 1")
+        << QByteArrayList{":020000020000FC", kData, kEnd}
+        << "Line 1 of \"%1\", column 8: record type 02, an extended segment address: the Pod "
+           "takes 16-bit addresses only; a run sends the data before it and stops here with "
+           "\"Bad Final Line\". Nothing was sent to the Pod (--send-as-is sends the file as it "
+           "is)."
+        << true;
+    QTest::newRow("end record in lower case")
+        << QByteArrayList{kData, ":00000001ff"}
+        << "Line 2 of \"%1\", column 8: record type 01 and not the end record :00000001FF: a run "
+           "stops here with \"Bad Final Line\". Nothing was sent to the Pod (--send-as-is sends "
+           "the file as it is)."
+        << false;
+  }
+  void podCannotTakeIsRefusedBeforeThePortOpens() {
+    QFETCH(QByteArrayList, lines);
+    QFETCH(QString, finding);
+    QFETCH(bool, remedy);
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("fw.hex", lines);
+    const QString log = bench.Folder() + "/traffic.log";
+    const QString history = bench.Folder() + "/runs.jsonl";
+    const CliResult refused =
+        bench.Run({"program", "--port", "5", "--log", log, "--history", history, file});
+    QCOMPARE(refused.status, 6);
+    QVERIFY(refused.out.isEmpty());
+    const QStringList said = QString::fromLocal8Bit(refused.err).split('\n');
+    QCOMPARE(said.value(0), QString("Kestrel"));
+    QCOMPARE(said.value(1), finding.arg(file));
+    QCOMPARE(said.value(2).startsWith("A copy the Pod takes"), remedy);
+    QCOMPARE(com5.Received(), QByteArray());
+    QVERIFY(!QFile::exists(log));
+    QFile runs(history);
+    QVERIFY(runs.open(QIODevice::ReadOnly));
+    const QJsonObject run = QJsonDocument::fromJson(runs.readAll()).object();
+    QCOMPARE(run.value("status").toInt(), 6);
+    QVERIFY(run.value("text").toString().startsWith(finding.arg(file)));
+
+    const CliResult sent = bench.Run({"program", "--port", "5", "--send-as-is", file});
+    QCOMPARE(sent.status, 4);
+    QCOMPARE(QString::fromLocal8Bit(sent.out),
+             QString("Bad Final Line\nError - File \"%1\" has a bad final line.\n").arg(file));
+    QVERIFY(com5.Received().startsWith("|V"));
+  }
+
+  // A file as a compiler writes it (an extended segment address of 0, data, a start address)
+  // is refused; the command the check gives writes a copy that checks clean and burns with the
+  // same sum. Data above 64 KB makes the command fail without a copy.
+  void compilerFileBurnsAfterItsCopy_data() {
+    QTest::addColumn<QByteArrayList>("lines");
+    QTest::addColumn<bool>("copied");
+    const QByteArrayList data{":100000000C9434000C9446000C9446000C9446006A",
+                              ":100010000C9446000C9446000C9446000C94460048",
+                              ":0A0020000C9446000C944600FFFF0C"};
+    QTest::newRow("start address before the end record")
+        << (data + QByteArrayList{":0400000300000000F9", kEnd}) << true;
+    QTest::newRow("extended segment address of 0 on line 1")
+        << (QByteArrayList{":020000020000FC"} + data + QByteArrayList{":0400000300003800C1", kEnd})
+        << true;
+    QTest::newRow("data above 64 KB")
+        << (QByteArrayList{":020000040001F9"} + data + QByteArrayList{kEnd}) << false;
+  }
+  void compilerFileBurnsAfterItsCopy() {
+    QFETCH(QByteArrayList, lines);
+    QFETCH(bool, copied);
+    if (QStandardPaths::findExecutable("srec_cat").isEmpty())
+      QSKIP("srec_cat is not installed (Debian's srecord; scripts/setup.sh installs it)");
+    CliBench bench;
+    PodSimulator& com5 = bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("fw.hex", lines);
+    const CliResult check = bench.Run({"check", file});
+    QCOMPARE(check.status, 1);
+    const qsizetype at = check.out.indexOf(": srec_cat ");
+    QVERIFY2(at >= 0, check.out.constData());
+    const QByteArray command = check.out.mid(at + 2, check.out.indexOf('\n', at) - at - 2);
+    QProcess copy;
+    copy.start("/bin/sh", {"-c", QString::fromLocal8Bit(command)});
+    QVERIFY(copy.waitForFinished(60000));
+    const QString copyName = bench.Folder() + "/fw-pod.hex";
+    QCOMPARE(copy.exitCode() == 0, copied);
+    QCOMPARE(QFile::exists(copyName), copied);
+    if (!copied) {
+      QVERIFY2(copy.readAllStandardError().contains("too large"), command.constData());
+      return;
+    }
+    const CliResult copyCheck = bench.Run({"check", copyName});
+    QVERIFY2(copyCheck.status == 0, copyCheck.out.constData());
+    const auto summary = [](const QByteArray& report) {
+      return report.mid(report.indexOf("Data bytes:"),
+                        report.indexOf("Overlapping") - report.indexOf("Data bytes:")) +
+             report.mid(report.indexOf("Sum of"));
+    };
+    QCOMPARE(summary(copyCheck.out).split('\n').mid(0, 4),
+             summary(check.out).split('\n').mid(0, 4));
+    QCOMPARE(bench.Run({"program", "--port", "5", copyName}).status, 0);
+    const qsizetype sumAt = check.out.indexOf("Sum of the data bytes: ") + 23;
+    QCOMPARE(check.out.mid(sumAt, 4),
+             QByteArray::number(com5.Protocol().DataSum(), 16).toUpper().rightJustified(4, '0'));
+  }
+
+  // check never sends: its texts say what it found, never that nothing was sent.
+  void checkSaysWhatItFound() {
+    CliBench bench;
+    const QString missing = bench.Folder() + "/nosuch.hex";
+    const CliResult unreadable = bench.Run({"check", missing});
+    QCOMPARE(unreadable.status, 6);
+    QCOMPARE(QString::fromLocal8Bit(unreadable.err),
+             QString("Cannot read the file \"%1\": No such file or directory.\n").arg(missing));
+    const QString refused = bench.WriteFile("a.hex", {":0400000001020304F", kEnd});
+    const CliResult found = bench.Run({"check", refused});
+    QCOMPARE(found.status, 1);
+    QVERIFY2(!found.out.contains("sent to the Pod"), found.out.constData());
+  }
+
   // check refuses a file with the very words that a run ends with.
   void checkRefusalIsTheRuns() {
     CliBench bench;
@@ -377,7 +508,10 @@ class CliProgramTest : public QObject {
     QVERIFY2(!refusal.isEmpty(), run.err.constData());
     const CliResult check = bench.Run({"check", file});
     QCOMPARE(check.status, 1);
-    QVERIFY2(check.out.contains("file: " + refusal + '\n'), check.out.constData());
+    const QByteArray sent = " Nothing was sent to the Pod.";
+    QVERIFY2(refusal.endsWith(sent), refusal.constData());
+    QVERIFY2(check.out.contains("file: " + refusal.chopped(sent.size()) + '\n'),
+             check.out.constData());
   }
 
   // The sum that check reports is the one the simulated Pod adds up from what a run sends.

@@ -6,9 +6,14 @@
 #include "TemporaryFile.h"
 #include "UploadError.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,18 +72,39 @@ class FileCheckTest : public QObject {
     QTest::newRow("extended linear address")
         << ":020000040000FA\n" + kData + "\n" + kEnd << QStringList{"1:8"}
         << QStringList{
-               "record type 04 and not the end record :00000001FF: a run stops here "
-               "with \"Bad Final Line\""};
+               "record type 04, an extended linear address: the Pod takes 16-bit addresses "
+               "only; a run sends the data before it and stops here with \"Bad Final Line\""};
+    QTest::newRow("extended segment address on line 1")
+        << ":020000020000FC\n" + kData + "\n" + kEnd << QStringList{"1:8"}
+        << QStringList{
+               "record type 02, an extended segment address: the Pod takes 16-bit "
+               "addresses only"};
+    QTest::newRow("start segment address before the end record")
+        << kData + "\n:0400000300003800C1\n" + kEnd << QStringList{"2:8"}
+        << QStringList{
+               "record type 03, a start segment address: the Pod has no use for a start "
+               "address; a run sends the data before it and stops here with \"Bad Final "
+               "Line\""};
+    QTest::newRow("start linear address before the end record")
+        << kData + "\n:04000005000000CD2A\n" + kEnd << QStringList{"2:8"}
+        << QStringList{
+               "record type 05, a start linear address: the Pod has no use for a start "
+               "address"};
     QTest::newRow("other record type, counted in file lines")
         << "; title\r\n\r\n:020000040000FA\r\n" + kEnd << QStringList{"3:8"}
         << QStringList{"record type 04"};
+    QTest::newRow("a record type with no meaning")
+        << kData + "\n:0000000BF5\n" + kEnd << QStringList{"2:8"}
+        << QStringList{
+               "record type 0B and not the end record :00000001FF: a run stops here "
+               "with \"Bad Final Line\""};
     QTest::newRow("end record in lower case")
         << kData + "\n:00000001ff\n"
         << QStringList{"2:8"} << QStringList{"\"Bad Final Line\""};
     QTest::newRow("no end record")
         << kData + "\n;\n"
         << QStringList{"0:0"}
-        << QStringList{"ends after line 2 without the end record :00000001FF", "Nothing was sent"};
+        << QStringList{"ends after line 2 without the end record :00000001FF."};
     QTest::newRow("an indented record line: the run's refusal")
         << kData + "\n  " + kEnd + "\n"
         << QStringList{"0:0"} << QStringList{"Line 2 of", "blanks or tabs before its \":\""};
@@ -105,6 +131,75 @@ class FileCheckTest : public QObject {
     QCOMPARE(CheckStatus(check), places.isEmpty() ? 0 : 1);
     for (const QString& part : first)
       QVERIFY2(check.Findings.first().Text.contains(part), qPrintable(check.Findings.first().Text));
+    // A check sends nothing: it says what it found, never what was sent.
+    for (const FileCheck::Finding& finding : check.Findings)
+      QVERIFY2(!finding.Text.contains("sent to the Pod"), qPrintable(finding.Text));
+  }
+
+  // A record the Pod cannot take is where a run stops, unless the run is refused earlier; an
+  // extended or start address comes with the command that writes a copy the Pod takes.
+  void stopAndRemedy_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("stop");
+    QTest::addColumn<bool>("remedy");
+    QTest::newRow("start address") << kData + "\n:0400000300003800C1\n" + kEnd << true << true;
+    QTest::newRow("end record in lower case") << kData + "\n:00000001ff\n" << true << false;
+    QTest::newRow("refused before the stop")
+        << ":0400000001020304F\n:0400000300003800C1\n" + kEnd << false << true;
+    QTest::newRow("extra lines only") << kData + "\n" + kEnd + "\n" + kData << false << false;
+    QTest::newRow("wrong checksum before the stop")
+        << ":0400000001020304F3\n:020000040000FA\n" + kEnd << true << true;
+  }
+  void stopAndRemedy() {
+    QFETCH(QByteArray, text);
+    QFETCH(bool, stop);
+    QFETCH(bool, remedy);
+    const QString path = WriteFile(folder, "check.hex", text);
+    const FileCheck check = FileCheck::Of(path);
+    QCOMPARE(check.Stop() != nullptr, stop);
+    QCOMPARE(!StopRefusal(path, check).isEmpty(), stop);
+    const bool anyRemedy =
+        std::any_of(check.Findings.cbegin(), check.Findings.cend(),
+                    [](const FileCheck::Finding& f) { return !f.Remedy.isEmpty(); });
+    QCOMPARE(anyRemedy, remedy);
+    if (stop && remedy)
+      QCOMPARE(StopRefusal(path, check),
+               QStringLiteral("Line 2 of \"%1\", column 8: %2. Nothing was sent to the Pod "
+                              "(--send-as-is sends the file as it is).\n%3")
+                   .arg(path, check.Stop()->Text, check.Stop()->Remedy));
+  }
+
+  // The remedy names the file and its copy beside it as a shell reads them back.
+  void remedyCommand_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("plain") << "fw.hex"
+                           << "srec_cat fw.hex -intel -disable=exec-start-address -o fw-pod.hex "
+                              "-intel -address-length=2";
+    QTest::newRow("a blank and a quote, in a folder")
+        << "my dir/it's.ihx"
+        << "srec_cat 'my dir/it'\\''s.ihx' -intel -disable=exec-start-address -o "
+           "'my dir/it'\\''s-pod.ihx' -intel -address-length=2";
+    QTest::newRow("no extension, a dot in the folder")
+        << "v1.2/image"
+        << "srec_cat v1.2/image -intel -disable=exec-start-address -o "
+           "v1.2/image-pod.hex -intel -address-length=2";
+    QTest::newRow("a leading dash") << "-fw.hex"
+                                    << "srec_cat ./-fw.hex -intel -disable=exec-start-address -o "
+                                       "./-fw-pod.hex -intel -address-length=2";
+  }
+  void remedyCommand() {
+    QFETCH(QString, name);
+    QFETCH(QString, command);
+    QVERIFY(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(name)).path()));
+    QVERIFY(QDir::setCurrent(folder.path()));
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(kData + "\n:0400000300003800C1\n" + kEnd + "\n");
+    file.close();
+    const FileCheck check = FileCheck::Of(name);
+    QVERIFY(check.Stop());
+    QVERIFY2(check.Stop()->Remedy.endsWith(": " + command), qPrintable(check.Stop()->Remedy));
   }
 
   // The refusal is the run's own, word for word.
@@ -116,7 +211,8 @@ class FileCheckTest : public QObject {
       CheckRecordLines(FirmwareFile::Load(path));
       QFAIL("a run takes the line");
     } catch (const RecordRefusal& refusal) {
-      QCOMPARE(check.Findings.first().Text, QString::fromStdString(refusal.what()));
+      QCOMPARE(check.Findings.first().Text, refusal.Finding());
+      QCOMPARE(refusal.what(), (refusal.Finding() + " Nothing was sent to the Pod.").toStdString());
     }
   }
 
@@ -142,6 +238,23 @@ class FileCheckTest : public QObject {
         << ":80000000" + QByteArray(256, 'F') + "80\n:80008000" + QByteArray(256, 'F') +
                "00\n:80010000" + QByteArray(256, 'F') + "7F\n" + kEnd
         << 4 << 384 << 0 << 0x17F << false << (384 * 0xFF) % 0x10000;
+    QTest::newRow("read on past an extended segment address on line 1")
+        << ":020000020000FC\n" + kData + "\n" + kEnd << 3 << 4 << 0 << 3 << false << 0x000A;
+    QTest::newRow("read on past a start address, to the end record")
+        << kData + "\n:0400000300003800C1\n:0200100011223A\n" + kEnd + "\n:0200200011222A" << 5 << 6
+        << 0 << 0x11 << false << 0x0A + 0x11 + 0x22;
+    QTest::newRow("a segment moves the addresses after it")
+        << ":020000021000EC\n" + kData + "\n" + kEnd << 3 << 4 << 0x10000 << 0x10003 << false
+        << 0x000A;
+    QTest::newRow("a linear address moves them by 64 KB steps")
+        << kData + "\n:020000040002F8\n" + kData + "\n" + kEnd << 4 << 8 << 0 << 0x20003 << false
+        << 0x0014;
+    QTest::newRow("the same offset in another segment does not overlap")
+        << kData + "\n:020000021000EC\n" + kData + "\n:020000020000FC\n:0200040011223A\n" + kEnd
+        << 6 << 10 << 0 << 0x10003 << false << 0x0014 + 0x33;
+    QTest::newRow("back in the first segment, an overlap")
+        << kData + "\n:020000021000EC\n" + kData + "\n:020000020000FC\n:0200020011223A\n" + kEnd
+        << 6 << 10 << 0 << 0x10003 << true << 0x0014 + 0x33;
     QTest::newRow("records after the end record do not count")
         << kData + "\n" + kEnd + "\n:0200100011223A" << 3 << 4 << 0 << 3 << false << 0x000A;
   }
@@ -169,9 +282,14 @@ class FileCheckTest : public QObject {
     QCOMPARE(CheckReport(check),
              "file: Line 1 of \"" + path +
                  "\" cannot be sent: column 16 holds \"G\" where data byte 4 needs a "
-                 "hexadecimal digit. Nothing was sent to the Pod.\n"
-                 "line 3, column 8: record type 04 and not the end record :00000001FF: a run "
-                 "stops here with \"Bad Final Line\"\n"
+                 "hexadecimal digit.\n"
+                 "line 3, column 8: record type 04, an extended linear address: the Pod takes "
+                 "16-bit addresses only; a run sends the data before it and stops here with "
+                 "\"Bad Final Line\"\n"
+                 "  A copy the Pod takes, its data at 16-bit addresses and no start address "
+                 "(refused when data lies above 64 KB): srec_cat " +
+                 path + " -intel -disable=exec-start-address -o " + path.chopped(4) +
+                 "-pod.hex -intel -address-length=2\n"
                  "Record lines: 2\n"
                  "Data bytes: 0\n"
                  "Lowest address: none\n"

@@ -41,7 +41,7 @@ class ProgramsHelpTest : public QObject {
     QTest::newRow("kestrel-cli") << QString(KESTREL_CLI_PATH) << QByteArray("kestrel-cli")
                                  << QByteArray(
                                         "kestrel-cli program --port N [--port M ...] [--baud RATE] "
-                                        "[--log FILE] [--history FILE] [--json] FILE\n"
+                                        "[--log FILE] [--history FILE] [--json] [--send-as-is] FILE\n"
                                         "  or:  kestrel-cli check [--json] FILE\n"
                                         "  or:  kestrel-cli ports [--json]\n\n");
     QTest::newRow("kestrel-podsim") << QString(KESTREL_PODSIM_PATH) << QByteArray("kestrel-podsim")

@@ -1,5 +1,5 @@
 // The bars of kestrel-cli: the time each has left from its rate so far, and the upload's rate
-// at the end, on the tick counter.
+// at the end, on the tick counter, held so that the test's steps alone move it.
 
 #include "Progress.h"
 #include "TickCounter.h"
@@ -40,6 +40,7 @@ void PlayRun(Progress& progress) {
   TickCounter::Shift(9000);
   progress.Upload(55);  // 50 % in 10 s: 45 % take 9 s
   TickCounter::Shift(9000);
+  QTest::qSleep(30);  // real time that passes between steps must not show in any time printed
   progress.Upload(100);
   progress.Burn(1);  // the first dot
   TickCounter::Shift(9000);
@@ -55,6 +56,10 @@ class ProgressTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Only the test's steps move the clock: the times printed are theirs, however long the
+  // machine takes between them.
+  void initTestCase() { TickCounter::Hold(); }
+
   void stepLinesCarryTheTimeLeft() {
     Captured out;
     StepProgress progress(out.File());

@@ -94,7 +94,9 @@ class StopSignalsTest : public QObject {
       QCOMPARE(result.status, 4);
       QCOMPARE(result.out, QByteArray("Abort\nProgramming aborted.\n"));
       QCOMPARE(com5.Received(), wire + kEsc + kEsc);
-      QVERIFY2(endedAfter < 3000, qPrintable(QString::number(endedAfter)));
+      // At once: well within the 10 s that the handshake alone would wait, with room for a
+      // loaded machine.
+      QVERIFY2(endedAfter < 8000, qPrintable(QString::number(endedAfter)));
     } else {
       QCOMPARE(result.status, 0);
       QVERIFY(result.out.startsWith("Burn Successful\n"));

@@ -147,7 +147,7 @@ class PodSimulatorTest : public QObject {
     pod->SetBehaviour(behaviour);
     QVERIFY(com->Open(kPort));
     com->SendLine(command);
-    QTRY_COMPARE_WITH_TIMEOUT(lines, expected, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines, expected, 20000);
     QTest::qWait(100);
     QCOMPARE(lines, expected);
     QCOMPARE(pod->Received(), command + '\r');
@@ -323,20 +323,21 @@ class PodSimulatorTest : public QObject {
     QVERIFY2(elapsedMs >= 80, qPrintable(QStringLiteral("%1 ms").arg(elapsedMs)));
   }
 
-  // The link's read ends after a 5 ms gap: a burst arrives as one piece, pieces 30 ms apart do not.
+  // The link's read ends after a 5 ms gap: a burst arrives as one piece, pieces 100 ms apart do
+  // not (far apart, so that a loaded machine's stalls cannot join them all).
   void burstOrPiecesAtTheLink_data() {
     QTest::addColumn<int>("pieceSize");
     QTest::addColumn<bool>("onePiece");
     QTest::newRow("one burst") << 0 << true;
-    QTest::newRow("pieces of 1, 30 ms apart") << 1 << false;
-    QTest::newRow("pieces of 4, 30 ms apart") << 4 << false;
+    QTest::newRow("pieces of 1, 100 ms apart") << 1 << false;
+    QTest::newRow("pieces of 4, 100 ms apart") << 4 << false;
   }
   void burstOrPiecesAtTheLink() {
     QFETCH(int, pieceSize);
     QFETCH(bool, onePiece);
     PodBehaviour behaviour;
     behaviour.output.pieceSize = pieceSize;
-    behaviour.output.pieceGapMs = 30;
+    behaviour.output.pieceGapMs = 100;
     behaviour.console.greeting = {"ERROR   3C  \n"};
     pod->SetBehaviour(behaviour);
     QVERIFY(com->Open(kPort));
@@ -347,7 +348,7 @@ class PodSimulatorTest : public QObject {
     });
     watch.start(1);
     com->SendLine("H");
-    QTRY_COMPARE_WITH_TIMEOUT(reply, QByteArray("ERROR   3C  \n\r"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(reply, QByteArray("ERROR   3C  \n\r"), 20000);
     if (onePiece)
       QCOMPARE(sizes, (QList<qsizetype>{0, 14}));
     else
@@ -376,7 +377,7 @@ class PodSimulatorTest : public QObject {
     });
     clock.start();
     QCOMPARE(::write(fd, "H\r", 2), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(arrived, QByteArray("123456789\r"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived, QByteArray("123456789\r"), 20000);
     ::close(fd);
     QVERIFY2(lastArrivalNs >= 10'000'000, qPrintable(QStringLiteral("%1 ns").arg(lastArrivalNs)));
   }

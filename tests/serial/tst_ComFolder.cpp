@@ -2,15 +2,19 @@
 // pseudo-terminals, stands in for /dev/serial/by-id.
 
 #include "ComFolder.h"
+#include "OpenFailure.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSerialPortInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/file.h>
 #include <unistd.h>
 #include <map>
 #include <memory>
@@ -43,7 +47,7 @@ class ComFolderTest : public QObject {
 
  private slots:
   void initTestCase() {
-    for (const int number : ComFolder::BuiltInNumbers())
+    for (const int number : ComFolder().BuiltInNumbers())
       if (number >= 3 && number <= 8) QSKIP("a real /dev/ttyS port holds a number the cases use");
   }
   void init() {
@@ -139,6 +143,72 @@ class ComFolderTest : public QObject {
     QCOMPARE(link.Device(), after);
     qunsetenv("KESTREL_COM_DIR");
     qunsetenv("KESTREL_TEST_BY_ID_DIR");
+  }
+
+  // Fifty programs numbering at the same moment (the windows and kestrel-cli runs of a parallel
+  // start) agree: each adapter gets one number, and no number names two adapters.
+  void manyProgramsNumberingAtOnceAgree() {
+    QStringList names;
+    for (const char* name : {"usb-A", "usb-B", "usb-C", "usb-D", "usb-E", "usb-F"}) {
+      QVERIFY(!Plug(name).isEmpty());
+      names << name;
+    }
+    QFile barrier(root->filePath("barrier"));
+    QVERIFY(barrier.open(QIODevice::WriteOnly));
+    QCOMPARE(::flock(barrier.handle(), LOCK_EX), 0);
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 50; ++i) {
+      children.push_back(std::make_unique<QProcess>());
+      children.back()->start(NUMBERING_CHILD_PATH, {barrier.fileName(), Com(), ById()});
+    }
+    for (const auto& child : children) QVERIFY(child->waitForReadyRead(60000));
+    QCOMPARE(::flock(barrier.handle(), LOCK_UN), 0);
+    for (const auto& child : children) {
+      QVERIFY(child->waitForFinished(60000));
+      QCOMPARE(child->exitCode(), 0);
+    }
+
+    std::map<QString, QStringList> numbersOf;
+    for (const int number : Folder().LinkedNumbers())
+      numbersOf[QFileInfo(Target(number)).fileName()] << QString("COM%1").arg(number);
+    for (const QString& name : names)
+      QVERIFY2(numbersOf[name].size() == 1,
+               qPrintable(name + " has " + numbersOf[name].join(", ")));
+    QCOMPARE(Folder().LinkedNumbers(), (QList<int>{3, 4, 5, 6, 7, 8}));
+  }
+
+  // What the system knows of an adapter comes from its list of serial ports, matched by the
+  // device an adapter's by-id link resolves to: in the adapter list, the port list and the texts.
+  void adapterFactsFromTheSystemList() {
+    const QString a = Plug("usb-FTDI_FT232R_USB_UART_A10K3ZQ-if00-port0");
+    const QString b = Plug("usb-1a86_USB_Serial-if00-port0");
+    const ComFolder::Facts ftdi{"FTDI", "FT232R USB UART", "A10K3ZQ"};
+    const ComFolder folder(Com(), ById(),
+                           {{"/dev/ttyUSB7", {"QEMU", "QEMU USB SERIAL", "1"}}, {a, ftdi}});
+    folder.NumberAdapters();
+    const QList<ComFolder::Adapter> adapters = folder.Adapters();
+    QCOMPARE(adapters.size(), 2);
+    QCOMPARE(adapters[0].Device, b);
+    QCOMPARE(adapters[0].Known.Maker, QString());
+    QCOMPARE(adapters[1].Device, a);
+    QCOMPARE(adapters[1].Known.Product, ftdi.Product);
+    QCOMPARE(OpenFailure::AdaptersHere(adapters),
+             QString("Adapters here: COM3 usb-1a86_USB_Serial-if00-port0 on %1, COM4 FTDI FT232R "
+                     "USB UART (A10K3ZQ) on %2.")
+                 .arg(b, a));
+    const QList<ComFolder::Port> ports = folder.Ports();
+    QCOMPARE(ports.size(), 2);
+    QCOMPARE(ports[1].Number, 4);
+    QCOMPARE(ports[1].Known.Serial, ftdi.Serial);
+
+    // The system's own list, read here: every port in it has its own facts.
+    const ComFolder system(Com(), ById());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+      const ComFolder::Facts known = system.FactsOf(info.systemLocation());
+      QCOMPARE(known.Maker, info.manufacturer());
+      QCOMPARE(known.Product, info.description());
+      QCOMPARE(known.Serial, info.serialNumber());
+    }
   }
 
   // Without a by-id folder to read, nothing is numbered and the COM folder is left alone.

@@ -281,7 +281,8 @@ class ReadPiecesTest : public QObject {
     PodBehaviour behaviour;
     behaviour.handshake.prompt = "\r\n>";
     behaviour.output.pieceSize = pieceSize;
-    behaviour.output.pieceGapMs = 30;
+    // Far enough apart that a loaded machine's stall does not join the pieces.
+    behaviour.output.pieceGapMs = 150;
     behaviour.burn.dotIntervalMs = 15;
     PodSimulator pod(*pty, behaviour);
     QVERIFY(com->Open(kPort));

@@ -11,8 +11,11 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -110,6 +113,9 @@ class SerialLinkTest : public QObject {
     QVERIFY(com->Open(kPort));
     WriteMaster(*pty, received);
     QTRY_COMPARE(lines, expected);
+    // Everything has arrived once the buffer holds what no line took, however late on a loaded
+    // machine; then no later tick may make a line of it.
+    QTRY_COMPARE(com->LineBuffer(), left);
     QTest::qWait(60);
     QCOMPARE(lines, expected);
     QCOMPARE(com->LineBuffer(), left);
@@ -237,22 +243,53 @@ class SerialLinkTest : public QObject {
 
   // The kernel makes /dev/ttyS nodes for ports a machine may not have; such a node fails to open.
   void placeholderPortIsNoPort() {
-    QVERIFY(ComFolder::IsPlaceholder("/dev/ttyS199"));
-    QVERIFY(!ComFolder::IsPlaceholder(pty->SlavePath()));
+    QVERIFY(ComFolder().IsPlaceholder("/dev/ttyS199"));
+    QVERIFY(!ComFolder().IsPlaceholder(pty->SlavePath()));
     QCOMPARE(OpenFailure::NoPort("COM5", "/dev/ttyS4", {}),
              QString("COM5 names /dev/ttyS4, which is no serial port on this machine. No USB "
                      "serial adapter is plugged in."));
   }
 
-  // The device refuses this user: the text names the group that may open it.
-  void permissionDeniedNamesTheGroup() {
-    const QString device = pty->SlavePath();
-    const QString group = QFileInfo(device).group();
-    QVERIFY(!group.isEmpty());
+  // The device refuses this user: the text names the group to join only where that group may
+  // read and write it and is not root; otherwise who may open it.
+  void permissionDeniedSaysWhoMayOpen_data() {
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("expected");  // after "COM5 ({device}): permission denied"
+    const QString join =
+        ". Only members of the group tty may open it: join it once (sudo adduser $USER tty), then "
+        "log out and in again.";
+    QTest::newRow("group may") << "root"
+                               << "tty" << 0660 << join;
+    QTest::newRow("root:root 0600") << "root"
+                                    << "root" << 0600 << "; only root may open it.";
+    QTest::newRow("root:root 0660") << "root"
+                                    << "root" << 0660 << "; only root may open it.";
+    QTest::newRow("group may only write") << "root"
+                                          << "tty" << 0620 << "; only root may open it.";
+    QTest::newRow("a user's own") << "nobody"
+                                  << "nogroup" << 0600
+                                  << "; only the user nobody and root may open it.";
+  }
+  void permissionDeniedSaysWhoMayOpen() {
+    QFETCH(QString, owner);
+    QFETCH(QString, group);
+    QFETCH(int, mode);
+    QFETCH(QString, expected);
+    if (::geteuid() != 0) QSKIP("needs root to give the device its owner");
+    QTemporaryDir folder;
+    const QString device = folder.filePath("ttyUSB0");
+    QFile node(device);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    node.close();
+    const passwd* user = ::getpwnam(owner.toLocal8Bit().constData());
+    const struct group* members = ::getgrnam(group.toLocal8Bit().constData());
+    if (!user || !members) QSKIP("no such user or group here");
+    QCOMPARE(::chown(device.toLocal8Bit().constData(), user->pw_uid, members->gr_gid), 0);
+    QCOMPARE(::chmod(device.toLocal8Bit().constData(), mode_t(mode)), 0);
     QCOMPARE(OpenFailure::PermissionDenied("COM5", device),
-             QString("COM5 (%1): permission denied. Only members of the group %2 may open it: "
-                     "join it once (sudo adduser $USER %2), then log out and in again.")
-                 .arg(device, group));
+             "COM5 (" + device + "): permission denied" + expected);
   }
 
   // An earlier program (a killed run) left the line with IGNPAR and CLOCAL set: the open sets
@@ -297,7 +334,11 @@ class SerialLinkTest : public QObject {
     SerialLink second;
     QVERIFY(!second.Open(kPort));
     QVERIFY(!second.IsOpen());
-    QVERIFY2(second.LastError().contains(pty->LinkPath()), qPrintable(second.LastError()));
+    // Named as typed with its device, not by the link in the COM folder.
+    QCOMPARE(second.LastError(), QString("COM%1 (%2): in use by %3 (process %4)")
+                                     .arg(kPort)
+                                     .arg(pty->SlavePath(), QCoreApplication::applicationName())
+                                     .arg(QCoreApplication::applicationPid()));
     QVERIFY(!com->Open(kPort));  // an open link refuses a second Open
     QVERIFY(com->IsOpen());
   }
@@ -437,19 +478,15 @@ class SerialLinkTest : public QObject {
   }
 
   // Another program holds the device: by its lock file, or by a lock on the device itself.
-  // The port is reported in use, naming the device, and opens once it is let go.
+  // The port is reported in use by that program, named as typed with its device, and opens once
+  // it is let go.
   void portHeldByAnotherProgramIsInUse_data() {
     QTest::addColumn<bool>("byLockFile");
-    QTest::addColumn<QString>("holder");
-    QTest::newRow("lock file") << true
-                               << QString("in use by %1 (process %2)")
-                                      .arg(QCoreApplication::applicationName())
-                                      .arg(QCoreApplication::applicationPid());
-    QTest::newRow("lock on the device") << false << QString("in use by another program");
+    QTest::newRow("lock file") << true;
+    QTest::newRow("lock on the device") << false;
   }
   void portHeldByAnotherProgramIsInUse() {
     QFETCH(bool, byLockFile);
-    QFETCH(QString, holder);
     const QString device = pty->SlavePath();
     QLockFile lockFile(LockFilePath(device));
     int fd = -1;
@@ -462,10 +499,10 @@ class SerialLinkTest : public QObject {
     }
     QVERIFY(!com->Open(kPort));
     QVERIFY(!com->IsOpen());
-    const QString error = com->LastError();
-    QVERIFY2(error.contains(device) && error.contains(pty->LinkPath()), qPrintable(error));
-    QVERIFY2(error.endsWith(holder), qPrintable(error));
-    QVERIFY2(!error.contains("Permission", Qt::CaseInsensitive), qPrintable(error));
+    QCOMPARE(com->LastError(), QString("COM%1 (%2): in use by %3 (process %4)")
+                                   .arg(kPort)
+                                   .arg(device, QCoreApplication::applicationName())
+                                   .arg(QCoreApplication::applicationPid()));
     if (byLockFile)
       lockFile.unlock();
     else

@@ -4,6 +4,8 @@
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -39,6 +41,33 @@ class ConnectionTest : public QObject {
   void cleanup() {
     com5.reset();
     com10.reset();
+  }
+
+  // The COM Port box keeps its text and its tooltip's own words, and the tooltip (and so the
+  // box's accessible description) lists the adapters plugged in when it is shown.
+  void portBoxTellsTheAdaptersHere() {
+    WindowFixture window;
+    auto* box = window.get<QLineEdit>("PortEdit");
+    const QString own =
+        "Type the number of the COM port you wish to use.  This should be the same port you have "
+        "the Pod connected to, and must be an RS485 port";
+    const auto shown = [box] {
+      QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), box->mapToGlobal(QPoint(2, 2)));
+      QApplication::sendEvent(box, &help);
+      return QToolTip::text();
+    };
+    QCOMPARE(shown(), own + "\n\nNo USB serial adapter is plugged in.");
+
+    PseudoTerminal adapter(1, comDir.path() + "/ptys");
+    QVERIFY(QFile::link(adapter.SlavePath(), byId.filePath("usb-Kestrel_Bench_A1-if00")));
+    const QString listed = own + "\n\nAdapters here: COM3 usb-Kestrel_Bench_A1-if00.";
+    QCOMPARE(shown(), listed);
+    QCOMPARE(box->toolTip(), listed);
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description), listed);
+    QCOMPARE(box->text(), QString("5"));
+    QToolTip::hideText();
+    QFile::remove(byId.filePath("usb-Kestrel_Bench_A1-if00"));
+    QFile::remove(comDir.filePath("COM3"));
   }
 
   void connectByPortText_data() {

@@ -4,6 +4,7 @@
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -93,6 +94,44 @@ class LogFrameTest : public QObject {
     QTest::qWait(3 * LogFrame::kFrameMs);
     QCOMPARE(frames, framesWhenQuiet);
     QVERIFY(!frameTimer->isActive());
+  }
+
+  // A far end that keeps talking for longer than the scroll range is held back, one line a read
+  // with the event loop run between them: the view scrolls along while the lines come, its
+  // scroll range is set a few times a second, not at every frame, every line is kept in order,
+  // and once the lines stop the last one shows.
+  void viewFollowsTheLastLine() {
+    WindowFixture window;
+    window.click("BtnDetails");
+    auto* memo = window.get<QPlainTextEdit>("ReceivedMemo");
+    QScrollBar* bar = memo->verticalScrollBar();
+    int rangeChanges = 0;
+    connect(bar, &QScrollBar::rangeChanged, [&rangeChanges] { ++rangeChanges; });
+    QElapsedTimer clock;
+    clock.start();
+    int lines = 0;
+    int scrolls = 0;
+    for (int value = bar->value(); scrolls < 3 && clock.elapsed() < 30000; ++lines) {
+      window.form().Com().OnLine(QByteArray::number(lines));
+      QTest::qWait(1);
+      if (bar->value() > value) {
+        value = bar->value();
+        ++scrolls;
+      }
+    }
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(scrolls, 3);
+    QVERIFY2(rangeChanges <= 2 + elapsed / LogFrame::kRangeMs,
+             qPrintable(QStringLiteral("%1 range changes for %2 lines in %3 ms")
+                            .arg(rangeChanges)
+                            .arg(lines)
+                            .arg(elapsed)));
+    QList<QByteArray> expected{""};
+    for (int line = 0; line < lines; ++line) expected << QByteArray::number(line);
+    QCOMPARE(window.receivedLog(), expected);
+    QCOMPARE(window.sentLog().size(), lines + 1);
+    QTRY_VERIFY(memo->viewport()->rect().contains(LastLine(memo)));
+    QVERIFY(AtEnd(memo));
   }
 
   // A frame repaints the lines that changed and those below them; past the limit every row

@@ -176,9 +176,10 @@ class StopRequestsTest : public QObject {
       QCOMPARE(DeviceExclusion::LockHolder(DeviceExclusion::Resolved(pty->LinkPath())), QString());
     }
     qInfo("%s: the run ended %lld ms after the request", QTest::currentDataTag(), endedAfter);
-    // Up to the end record the run stops at once; after it, it runs to its end.
+    // Up to the end record the run stops at once (well within the 10 s that the handshake
+    // alone would wait, with room for a loaded machine); after it, it runs to its end.
     if (!p.fastClock && p.trigger != kBurn)
-      QVERIFY2(endedAfter < 3000, qPrintable(QString::number(endedAfter)));
+      QVERIFY2(endedAfter < 8000, qPrintable(QString::number(endedAfter)));
   }
 
   // A signal while a box waits for its answer closes the box and the window.

@@ -1,0 +1,16 @@
+#include "OpenFileLimit.h"
+
+#include <algorithm>
+
+#include <sys/resource.h>
+
+quint64 OpenFileLimit::RaiseTo(quint64 needed) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t before = limit.rlim_cur;
+  if (before == RLIM_INFINITY || before >= needed) return before;
+  limit.rlim_cur =
+      limit.rlim_max == RLIM_INFINITY ? needed : std::min<rlim_t>(needed, limit.rlim_max);
+  if (limit.rlim_cur <= before || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) return before;
+  return limit.rlim_cur;
+}

@@ -7,6 +7,7 @@
 #include "ConnectFailure.h"
 #include "Console.h"
 #include "FirmwareUploader.h"
+#include "GuidanceLabel.h"
 #include "GuidanceText.h"
 #include "LogFrame.h"
 #include "MemoLog.h"
@@ -81,7 +82,7 @@ MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::M
   m_connectionPanel = new QLabel(QStringLiteral("Not Connected"), ui->StatusBar);
   m_connectionPanel->setObjectName(QStringLiteral("ConnectionPanel"));
   m_connectionPanel->setFixedWidth(120);
-  m_guidancePanel = new QLabel(ui->StatusBar);
+  m_guidancePanel = new GuidanceLabel(ui->StatusBar);
   m_guidancePanel->setObjectName(QStringLiteral("GuidancePanel"));
   ui->StatusBar->addWidget(m_connectionPanel);
   ui->StatusBar->addWidget(m_guidancePanel, 1);
@@ -216,7 +217,7 @@ void MainForm::EndBySignal() {
 // ---- Guidance
 
 void MainForm::SetGuidance(GuidanceStep::Step step) {
-  m_guidancePanel->setText(GuidanceText(step));
+  m_guidancePanel->SetGuidanceText(GuidanceText(step));
 }
 
 bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
@@ -452,7 +453,7 @@ void MainForm::DoProgramBtnClick() {
 
 void MainForm::StopProgramBtnClick() {
   m_uploader->AbortRequested = true;
-  m_guidancePanel->setText(FirmwareUploader::AbortNote());
+  m_guidancePanel->SetGuidanceText(FirmwareUploader::AbortNote());
 }
 
 void MainForm::SetUploadBar(int position) {

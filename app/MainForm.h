@@ -12,6 +12,7 @@
 
 class Console;
 class FirmwareUploader;
+class GuidanceLabel;
 class LogFrame;
 class MemoLog;
 class QKeyEvent;
@@ -113,7 +114,7 @@ class MainForm : public QWidget, public UploadView {
   std::unique_ptr<Console> m_console;
   std::unique_ptr<FirmwareUploader> m_uploader;
   QLabel* m_connectionPanel = nullptr;
-  QLabel* m_guidancePanel = nullptr;
+  GuidanceLabel* m_guidancePanel = nullptr;
   void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
   GuidanceRules m_guidance;
   int m_savedHeight = 0;

@@ -1,5 +1,6 @@
 #include "MainForm.h"
 #include "StopSignal.h"
+#include "VersionNotice.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,7 +42,7 @@ int main(int argc, char* argv[]) {
         return 0;
       }
       if (parser.isSet(QStringLiteral("version"))) {
-        std::printf("kestrel %s\n", KESTREL_VERSION);
+        std::fputs(qPrintable(VersionNotice("kestrel")), stdout);
         return 0;
       }
     }

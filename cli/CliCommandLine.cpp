@@ -14,9 +14,13 @@ const QCommandLineOption kPort(
                    "give a list (5,6,7), to program several Pods at "
                    "once, one process per port."),
     QStringLiteral("port"));
-const QCommandLineOption kBaud(QStringLiteral("baud"),
-                               QStringLiteral("Baud rate of the line (default 9600)."),
-                               QStringLiteral("rate"));
+const QCommandLineOption kBaud(
+    QStringLiteral("baud"),
+    QStringLiteral("Baud rate of the line (default 9600). Kestrel offers the window's rates: "
+                   "1200, 2400, 4800, 9600, 14400, 19200, 28800 and 57600. Any other positive "
+                   "rate is passed to the serial driver as given: a pseudo-terminal takes it "
+                   "without a word, a real adapter runs at the nearest rate its divisor gives."),
+    QStringLiteral("rate"));
 const QCommandLineOption kLog(QStringLiteral("log"),
                               QStringLiteral("Write the run's traffic to file, Sent and Received "
                                              "side by side; with several ports one file each, "
@@ -32,7 +36,7 @@ const QCommandLineOption kJson(QStringLiteral("json"),
                                               "outcome text and the summary, and a summary "
                                               "object after several ports; with check, the "
                                               "findings and the summary as one object; with "
-                                              "ports, the list as one JSON array."));
+                                              "ports, the list as one JSON object."));
 const QCommandLineOption kSendAsIs(
     QStringLiteral("send-as-is"),
     QStringLiteral("Send the file even when a record in it keeps the Pod from taking it (an "
@@ -40,13 +44,39 @@ const QCommandLineOption kSendAsIs(
                    "the Pod's own answer. Without it such a file is refused before the port "
                    "opens."));
 
-// The "or:" lines follow Qt's usage line, where help2man takes them for the synopsis.
+// The commands and what each takes: the synopsis of --help and of the man page, and the
+// commands a command line that names none is told of.
+struct Form {
+  const char* Command;
+  const char* Arguments;
+};
+constexpr Form kForms[] = {
+    {"program",
+     "--port N [--port M ...] [--baud RATE] [--log FILE] [--history FILE] [--json] "
+     "[--send-as-is] FILE"},
+    {"check", "[--json] FILE"},
+    {"ports", "[--json]"},
+};
+
+// "program, check or ports".
+QString CommandNames() {
+  QStringList names;
+  for (const Form& form : kForms) names << QLatin1String(form.Command);
+  return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+         names.constLast();
+}
+
+// "Usage:" and "or:" lines, which help2man takes for the man page's synopsis.
+QString Synopsis() {
+  QString synopsis;
+  for (const Form& form : kForms)
+    synopsis += QStringLiteral("%1 kestrel-cli %2 %3\n")
+                    .arg(synopsis.isEmpty() ? QStringLiteral("Usage:") : QStringLiteral("  or: "),
+                         QLatin1String(form.Command), QLatin1String(form.Arguments));
+  return synopsis;
+}
+
 constexpr char kDescription[] =
-    "  or:  kestrel-cli program --port N [--port M ...] [--baud RATE] [--log FILE] "
-    "[--history FILE] [--json] [--send-as-is] FILE\n"
-    "  or:  kestrel-cli check [--json] FILE\n"
-    "  or:  kestrel-cli ports [--json]\n"
-    "\n"
     "Programs Intel HEX firmware into Pods over RS-485 serial lines with the same engine, texts\n"
     "and wire traffic as the Kestrel window, or checks a firmware file without a Pod.\n"
     "\n"
@@ -74,10 +104,10 @@ void Configure(QCommandLineParser& parser) {
   parser.addHelpOption();
   parser.addVersionOption();
   parser.addOptions({kPort, kBaud, kLog, kHistory, kJson, kSendAsIs});
-  parser.addPositionalArgument(QStringLiteral("command"),
-                               QStringLiteral("program, check, or ports."),
-                               QStringLiteral("program|check|ports"));
-  parser.addPositionalArgument(QStringLiteral("file"), QStringLiteral("Intel HEX firmware file."),
+  parser.addPositionalArgument(QStringLiteral("command"), CommandNames() + '.',
+                               QStringLiteral("COMMAND"));
+  parser.addPositionalArgument(QStringLiteral("file"),
+                               QStringLiteral("Intel HEX firmware file (program and check)."),
                                QStringLiteral("FILE"));
 }
 
@@ -134,8 +164,16 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     }
     return true;
   }
+  if (positional.isEmpty()) {
+    error = QStringLiteral("expected a command: %1").arg(CommandNames());
+    return false;
+  }
+  if (positional[0] != QLatin1String("program") && positional[0] != QLatin1String("check")) {
+    error = QStringLiteral("unknown command \"%1\" (%2)").arg(positional[0], CommandNames());
+    return false;
+  }
   if (positional.size() != 2) {
-    error = QStringLiteral("expected a command (program or check) and one file");
+    error = QStringLiteral("%1 takes one file").arg(positional[0]);
     return false;
   }
   line.File = positional[1];
@@ -150,10 +188,6 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
       return false;
     }
     return true;
-  }
-  if (positional[0] != QLatin1String("program")) {
-    error = QStringLiteral("unknown command \"%1\" (program or check)").arg(positional[0]);
-    return false;
   }
   line.Action = Command::Program;
   line.SendAsIs = parser.isSet(kSendAsIs);
@@ -177,5 +211,7 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
 QString CliCommandLine::HelpText() {
   QCommandLineParser parser;
   Configure(parser);
-  return parser.helpText();
+  // Qt's usage line knows one form; the commands have three.
+  const QString help = parser.helpText();
+  return Synopsis() + QLatin1Char('\n') + help.mid(help.indexOf(QLatin1Char('\n')) + 1);
 }

@@ -80,6 +80,8 @@ QString RunResult::OutcomeName() const {
   }
 }
 
+bool RunResult::Burned() const { return Ending && Ending->OutcomeKind == Outcome::Warning; }
+
 QString RunResult::PortLabel() const { return Port >= 0 ? ComName(Port) : PortGiven; }
 
 namespace {
@@ -142,12 +144,14 @@ QJsonObject RunResult::ToJson() const {
     object.insert("code", Ending->OutcomeKind == Outcome::PodReported && !Facts.PodCode.isEmpty()
                               ? Latin1(Facts.PodCode)
                               : Latin1(HexByte(Ending->OutcomeCode)));
-    object.insert("caption", Caption);
   } else {
-    // No box reported it: the text is the error's own.
-    for (const char* key : {"outcome", "kind", "code", "caption"})
+    // No outcome: the text is the error's own.
+    for (const char* key : {"outcome", "kind", "code"})
       object.insert(QLatin1String(key), QJsonValue::Null);
   }
+  object.insert("burned", Burned());
+  // The caption the plain output prints above the text ("Can't Connect", "Kestrel", ...).
+  object.insert("caption", OrNull(!Caption.isEmpty(), Caption));
   object.insert("text", Text);
   object.insert("seconds", Seconds);
   object.insert("bytes_sent", BytesSent);

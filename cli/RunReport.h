@@ -49,7 +49,8 @@ struct RunResult {
   QString Device;     // the device it resolved to; empty when it names none
   ExitStatus Status = ExitStatus::NoOutcome;
   std::optional<Outcome> Ending;  // none when the run ended without an outcome
-  // The outcome box's caption and text; without an outcome, what the window would report.
+  // The caption and text printed: the outcome box's; without an outcome, those of the box the
+  // window would show (Can't Connect, Kestrel) or the program's own.
   QString Caption;
   QString Text;
   double Seconds = 0;
@@ -58,6 +59,8 @@ struct RunResult {
 
   // The outcome's tag, or "PortNotOpened", "LogNotWritten" or "NoOutcome".
   QString OutcomeName() const;
+  // Whether the Pod burned the file: a clean burn, or one with a warning about the file.
+  bool Burned() const;
   // "COM5", or the device path given.
   QString PortLabel() const;
 

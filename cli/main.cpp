@@ -13,6 +13,7 @@
 #include "StopSignal.h"
 #include "TrimmedOfControls.h"
 #include "UploadError.h"
+#include "VersionNotice.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -173,7 +174,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   if (line.Version) {
-    Write(stdout, QStringLiteral("kestrel-cli %1\n").arg(QCoreApplication::applicationVersion()));
+    Write(stdout, VersionNotice("kestrel-cli"));
     return 0;
   }
   if (line.Action == CliCommandLine::Command::Check) return Check(line);

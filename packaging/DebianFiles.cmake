@@ -1,6 +1,7 @@
 # Run by CPack on the staged tree: programs stripped and man pages compressed as Debian keeps
-# them (as dh_strip and dh_compress would), the copyright
-# file and the changelog (changelog.gz: the package is native, made where Kestrel is written).
+# them (as dh_strip and dh_compress would), the copyright file, the changelog (changelog.gz: the
+# package is native, made where Kestrel is written) and the README, compressed as Debian keeps
+# documentation.
 # gzip -n leaves out the time, so equal trees give equal packages.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
@@ -21,5 +22,7 @@ foreach(page ${man_pages})
 endforeach()
 
 file(COPY ${CPACK_KESTREL_PACKAGING_DIR}/copyright ${CPACK_KESTREL_PACKAGING_DIR}/changelog
-     DESTINATION ${doc} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+     ${CPACK_KESTREL_README} DESTINATION ${doc}
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 gzip_file(${doc}/changelog)
+gzip_file(${doc}/README.md)

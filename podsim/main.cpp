@@ -8,6 +8,7 @@
 #include "RawTerminal.h"
 #include "StopSignal.h"
 #include "Transcript.h"
+#include "VersionNotice.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,6 +70,11 @@ int main(int argc, char* argv[]) {
       QStringLiteral("path"));
   parser.addOptions({portOption, dirOption, quietOption, ttyOption});
   PodCommandLine::AddOptions(parser);
+  // Qt's own --version names no licence.
+  if (parser.parse(app.arguments()) && parser.isSet(QStringLiteral("version"))) {
+    std::fputs(qPrintable(VersionNotice("kestrel-podsim")), stdout);
+    return 0;
+  }
   parser.process(app);
 
   PodBehaviour behaviour;

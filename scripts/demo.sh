@@ -1,9 +1,13 @@
 #!/bin/sh
-# Builds Kestrel, starts the simulated Pod as COM5 and then the window. Extra arguments go to
-# the simulator (see build/podsim/kestrel-podsim --help), e.g. --version-answer 31.
+# Builds the window and the simulator, starts the simulated Pod as COM5 and then the window.
+# Extra arguments go to the simulator (see build/podsim/kestrel-podsim --help), e.g.
+# --version-answer 31.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --configure-only
+# Only the two programs the demo runs: the tests and benchmarks are scripts/test.sh's.
+echo "Building kestrel and kestrel-podsim in build/ (the first time takes a few minutes)..."
+cmake --build "$root/build" -j "$(nproc)" --target kestrel kestrel-podsim
 
 comdir="$(mktemp -d /tmp/kestrel-demo.XXXXXX)"
 log="$comdir/podsim.log"

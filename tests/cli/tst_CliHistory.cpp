@@ -53,12 +53,18 @@ QString HexWord(int value) {
 }
 
 // The fields that depend on how the run went; a null QJsonValue where one is absent.
-QJsonObject Expected(int status, const QJsonValue& outcome, const QJsonValue& kind,
+QJsonObject Expected(int status, bool burned, const QJsonValue& outcome, const QJsonValue& kind,
                      const QJsonValue& code, const QJsonValue& caption,
                      const QJsonValue& podVersion, int records, int dataBytes) {
-  return {{"status", status},   {"outcome", outcome},     {"kind", kind},
-          {"code", code},       {"caption", caption},     {"pod_version", podVersion},
-          {"records", records}, {"data_bytes", dataBytes}};
+  return {{"status", status},
+          {"burned", burned},
+          {"outcome", outcome},
+          {"kind", kind},
+          {"code", code},
+          {"caption", caption},
+          {"pod_version", podVersion},
+          {"records", records},
+          {"data_bytes", dataBytes}};
 }
 
 // The child kestrel-cli of parent that runs port, from /proc; 0 when there is none.
@@ -92,16 +98,19 @@ class CliHistoryTest : public QObject {
     QTest::addColumn<QJsonObject>("expected");  // the fields that depend on the run
     QTest::addColumn<int>("podSumOffset");      // the Pod's answer less the sum; -1: none
     QTest::newRow("burned, whole lines")
-        << QuickPod() << 5 << Expected(0, "Burned", "Warning", "00", "Burn Successful", "30", 2, 8)
-        << 0;
+        << QuickPod() << 5
+        << Expected(0, true, "Burned", "Warning", "00", "Burn Successful", "30", 2, 8) << 0;
     QTest::newRow("checksum error, bytes")
         << WrongSumInBytes() << 5
-        << Expected(4, "BadChecksum", "ProgramFound", "02", "Checksum Error", "2F", 2, 8) << 1;
+        << Expected(4, false, "BadChecksum", "ProgramFound", "02", "Checksum Error", "2F", 2, 8)
+        << 1;
     QTest::newRow("Pod error after the first record")
         << ReportAfterSecondRecord() << 5
-        << Expected(5, "PodError", "PodReported", "3C", "Pod Reported Error", "30", 1, 4) << -1;
+        << Expected(5, false, "PodError", "PodReported", "3C", "Pod Reported Error", "30", 1, 4)
+        << -1;
+    // No outcome, but the caption that the plain output prints above the text.
     QTest::newRow("cannot connect")
-        << QuickPod() << 9 << Expected(7, {}, {}, {}, {}, {}, 0, 0) << -1;
+        << QuickPod() << 9 << Expected(7, false, {}, {}, {}, "Can't Connect", {}, 0, 0) << -1;
   }
   void lineAndJsonFieldByField() {
     QFETCH(PodBehaviour, pod);
@@ -227,6 +236,8 @@ class CliHistoryTest : public QObject {
     QCOMPARE(runs[5].value("outcome").toString(), QString("Burned"));
     QCOMPARE(runs[6].value("status").toInt(), 6);
     QVERIFY(runs[6].value("outcome").isNull());
+    QCOMPARE(runs[6].value("burned"), QJsonValue(false));
+    QCOMPARE(runs[6].value("caption").toString(), QString("Kestrel"));
     QCOMPARE(runs[6].value("text").toString(),
              QString("The run on COM6 ended without a report (ended by a signal)."));
     QCOMPARE(runs[6].value("schema").toInt(), 1);

@@ -117,7 +117,7 @@ class CliParallelTest : public QObject {
     QCOMPARE(runs[5].value("records").toInt(), 1);
     QCOMPARE(runs[8].value("status").toInt(), 7);
     QVERIFY(runs[8].value("outcome").isNull());
-    QVERIFY(runs[8].value("caption").isNull());
+    QCOMPARE(runs[8].value("caption").toString(), QString("Can't Connect"));
 
     const QJsonObject summary = QJsonDocument::fromJson(lines[2]).object();
     QCOMPARE(summary.value("schema").toInt(), 1);

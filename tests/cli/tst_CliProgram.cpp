@@ -124,15 +124,23 @@ class CliProgramTest : public QObject {
   // --json: one object with the run's facts; bytes sent are what reached the Pod. The kind is a
   // word and the code is as the box shows it; the Pod's own code stands as the Pod wrote it.
   void jsonReport_data() {
+    QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<PodBehaviour>("pod");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("status");
-    QTest::newRow("burned") << QuickPod() << "Burned"
+    QTest::addColumn<bool>("burned");
+    const QByteArrayList lines{kData, kEnd};
+    QTest::newRow("burned") << lines << QuickPod() << "Burned"
                             << "Warning"
-                            << "00" << 0;
+                            << "00" << 0 << true;
+    QTest::newRow("burned with a warning")
+        << QByteArrayList{kData, kEnd, kData} << QuickPod() << "ExtraCommands"
+        << "Warning"
+        << "01" << 3 << true;
     QTest::newRow("byte mode, wrong echo address")
+        << lines
         << With(QuickPod(),
                 [](PodBehaviour& p) {
                   p.version.answer = "2F";
@@ -140,33 +148,37 @@ class CliProgramTest : public QObject {
                 })
         << "BadAddress"
         << "ProgramFound"
-        << "01" << 4;
+        << "01" << 4 << false;
     QTest::newRow("Pod error 7F")
+        << lines
         << With(QuickPod(),
                 [](PodBehaviour& p) {
                   p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0x7F, {}}};
                 })
         << "PodError"
         << "PodReported"
-        << "7F" << 5;
+        << "7F" << 5 << false;
     QTest::newRow("Pod error in lower case")
+        << lines
         << With(QuickPod(),
                 [](PodBehaviour& p) {
                   p.records.faults = {{FaultKind::ReportAfterLine, 0, 0, 0, "ERROR   3c  \r\n"}};
                 })
         << "PodError"
         << "PodReported"
-        << "3c" << 5;
+        << "3c" << 5 << false;
   }
   void jsonReport() {
+    QFETCH(QByteArrayList, lines);
     QFETCH(PodBehaviour, pod);
     QFETCH(QString, outcome);
     QFETCH(QString, kind);
     QFETCH(QString, code);
     QFETCH(int, status);
+    QFETCH(bool, burned);
     CliBench bench;
     PodSimulator& com5 = bench.AddPod(5, pod);
-    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString file = bench.WriteFile("a.hex", lines);
     const CliResult result = bench.Run({"program", "--json", "--port", "5", file});
     QCOMPARE(result.status, status);
     QVERIFY(result.out.endsWith('\n'));
@@ -181,21 +193,43 @@ class CliProgramTest : public QObject {
     QCOMPARE(run.value("outcome").toString(), outcome);
     QCOMPARE(run.value("kind").toString(), kind);
     QCOMPARE(run.value("code").toString(), code);
+    QCOMPARE(run.value("burned"), QJsonValue(burned));
     QVERIFY(!run.value("caption").toString().isEmpty());
     QVERIFY(!run.value("text").toString().isEmpty());
     QVERIFY(run.value("seconds").toDouble() > 0);
     QCOMPARE(run.value("bytes_sent").toInteger(), com5.Received().size());
   }
 
-  // An error without an outcome: no box, so no caption; the text is the error's own.
+  // An error without an outcome: no outcome, kind or code, but the caption and text that the
+  // plain output prints.
+  void jsonWithoutOutcome_data() {
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("port cannot be opened") << "9" << 7 << "Can't Connect"
+                                           << "Failed to connect: COM9";
+    QTest::newRow("unreadable file") << "5" << 6 << "Kestrel"
+                                     << "Cannot read the file \"none.hex\"";
+  }
   void jsonWithoutOutcome() {
+    QFETCH(QString, port);
+    QFETCH(int, status);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
     CliBench bench;
-    const CliResult result = bench.Run({"program", "--json", "--port", "9", "none.hex"});
-    QCOMPARE(result.status, 7);
+    bench.AddPod(5, QuickPod());
+    const CliResult plain = bench.Run({"program", "--port", port, "none.hex"});
+    QVERIFY2(QString::fromLocal8Bit(plain.err).startsWith(caption + '\n' + text),
+             plain.err.constData());
+    const CliResult result = bench.Run({"program", "--json", "--port", port, "none.hex"});
+    QCOMPARE(result.status, status);
     const QJsonObject run = QJsonDocument::fromJson(result.out).object();
-    for (const char* key : {"outcome", "kind", "code", "caption", "pod_version", "pod_sum"})
+    for (const char* key : {"outcome", "kind", "code", "pod_version", "pod_sum"})
       QVERIFY2(run.value(key).isNull(), key);
-    QVERIFY(run.value("text").toString().startsWith("Failed to connect: COM9"));
+    QCOMPARE(run.value("burned"), QJsonValue(false));
+    QCOMPARE(run.value("caption").toString(), caption);
+    QVERIFY(run.value("text").toString().startsWith(text));
   }
 
   // Away from a terminal the bars come as a line per tenth; the log holds the traffic side

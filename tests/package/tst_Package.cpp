@@ -1,7 +1,9 @@
 // The Debian package made by CPack from the build tree: its contents and permissions, the
-// dependencies found from the programs, lintian, the AppStream metainfo and the man pages.
+// dependencies found from the programs, lintian, the AppStream metainfo, the documentation and
+// licence, and the man pages.
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -62,7 +64,8 @@ class PackageTest : public QObject {
           "share/icons/hicolor/32x32/apps/kestrel.png",
           "share/icons/hicolor/scalable/apps/kestrel.svg", "share/man/man1/kestrel.1.gz",
           "share/man/man1/kestrel-cli.1.gz", "share/man/man1/kestrel-podsim.1.gz",
-          "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz"})
+          "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz",
+          "share/doc/kestrel/README.md.gz"})
       QTest::newRow(path) << QString(path) << data;
   }
   // Owned by root, with the modes Debian expects, under /usr.
@@ -115,21 +118,57 @@ class PackageTest : public QObject {
     QVERIFY(metainfo.readAll().contains("<release version=\"" KESTREL_VERSION_TEXT "\""));
   }
 
+  // The README as Debian keeps documentation; the copyright file names the licence in DEP-5's
+  // words and points at its text, and the metainfo names it by its SPDX id.
+  void documentationAndLicence() {
+    const Ran readme = Run("zcat", {m_root + "/usr/share/doc/kestrel/README.md.gz"});
+    QCOMPARE(readme.status, 0);
+    QFile source(KESTREL_README_PATH);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(readme.out, source.readAll());
+    QFile copyright(m_root + "/usr/share/doc/kestrel/copyright");
+    QVERIFY(copyright.open(QIODevice::ReadOnly));
+    const QByteArray text = copyright.readAll();
+    QVERIFY(text.startsWith(
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+    QVERIFY2(text.contains("\nFiles: *\n") && text.contains("\nLicense: GPL-3+\n") &&
+                 text.contains("either version 3 of the License, or\n (at your option) any later"
+                               " version.") &&
+                 text.contains("/usr/share/common-licenses/GPL-3"),
+             text.constData());
+    QFile metainfo(m_root + "/usr/share/metainfo/" KESTREL_APP_ID ".metainfo.xml");
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    QVERIFY(metainfo.readAll().contains("<project_license>GPL-3.0-or-later</project_license>"));
+  }
+
   void manPagesRender_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("synopsis");
-    QTest::newRow("kestrel") << "kestrel" << QStringList{"kestrel [options] [FILE]"};
+    QTest::addColumn<QStringList>("sections");  // beyond NAME, SYNOPSIS and DESCRIPTION
+    QTest::newRow("kestrel") << "kestrel" << QStringList{"kestrel [options] [FILE]"}
+                             << QStringList{"   A run",
+                                            "   COM port numbers",
+                                            "   Permission to open a port",
+                                            "OPTIONS",
+                                            "ENVIRONMENT",
+                                            "FILES",
+                                            "COPYRIGHT",
+                                            "SEE ALSO"};
     QTest::newRow("kestrel-cli") << "kestrel-cli"
-                                 << QStringList{"kestrel-cli [options] program|check|ports FILE",
-                                                "kestrel-cli program --port N",
+                                 << QStringList{"kestrel-cli program --port N",
                                                 "kestrel-cli check [--json] FILE",
-                                                "kestrel-cli ports [--json]"};
-    QTest::newRow("kestrel-podsim") << "kestrel-podsim" << QStringList{"kestrel-podsim [options]"};
+                                                "kestrel-cli ports [--json]"}
+                                 << QStringList{"OPTIONS",  "EXIT STATUS", "FILES",
+                                                "EXAMPLES", "COPYRIGHT",   "SEE ALSO"};
+    QTest::newRow("kestrel-podsim") << "kestrel-podsim" << QStringList{"kestrel-podsim [options]"}
+                                    << QStringList{"OPTIONS", "EXAMPLES", "COPYRIGHT", "SEE ALSO"};
   }
-  // No warning from groff, and each form of the command on a line of its own.
+  // No warning from groff, each form of the command on a line of its own, and the sections
+  // that teach beyond --help, in order.
   void manPagesRender() {
     QFETCH(QString, program);
     QFETCH(QStringList, synopsis);
+    QFETCH(QStringList, sections);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("MANWIDTH", "200");
     const Ran man =
@@ -146,6 +185,35 @@ class PackageTest : public QObject {
     QCOMPARE(lines.size(), synopsis.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
       QVERIFY2(lines[i].simplified().startsWith(synopsis[i]), qPrintable(lines[i]));
+    qsizetype at = end;
+    for (const QString& section : sections) {
+      at = text.indexOf('\n' + section + '\n', at);
+      QVERIFY2(at >= 0, qPrintable(section));
+    }
+  }
+
+  // kestrel-cli's EXIT STATUS holds every status of the table --help prints.
+  void exitStatusInTheManPage() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MANWIDTH", "300");
+    const QString page =
+        QString::fromUtf8(
+            Run("man", {"-l", m_root + "/usr/share/man/man1/kestrel-cli.1.gz"}, environment).out)
+            .simplified();
+    const QString section = page.mid(page.indexOf("EXIT STATUS"));
+    const QStringList help =
+        QString::fromUtf8(Run(m_root + "/usr/bin/kestrel-cli", {"--help"}).out).split('\n');
+    const qsizetype first = help.indexOf("Exit status of program:") + 1;
+    QVERIFY(first > 0);
+    QString row;
+    for (qsizetype i = first; i < help.size() && help[i].startsWith("  "); ++i) {
+      if (!help[i].startsWith("     ") && !row.isEmpty()) {
+        QVERIFY2(section.contains(row), qPrintable(row));
+        row.clear();
+      }
+      row = (row + ' ' + help[i]).simplified();
+    }
+    QVERIFY2(section.contains(row), qPrintable(row));
   }
 };
 

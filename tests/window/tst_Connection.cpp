@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,6 +129,39 @@ class ConnectionTest : public QObject {
     QVERIFY(!connect->font().bold());
     QCOMPARE(window.connectionPanel(), QString("Not Connected"));
     QCOMPARE(window.form().Guidance(), GuidanceStep::Connect);
+  }
+
+  // At the window's default (and smallest) width a connected step's text is cut: the panel's
+  // tooltip holds it whole, and pointing at the panel shows it. A text that fits, or a window
+  // wide enough, gives no tooltip.
+  void guidanceCutShowsItsWholeTextAsTooltip() {
+    WindowFixture window;
+    auto* panel = window.get<QLabel>("GuidancePanel");
+    QCOMPARE(window.form().width(), 564);
+    QCOMPARE(panel->toolTip(), QString());  // step 0 fits
+    window.click("ConnectButton");
+    const QString step4 =
+        "Next: Select the .HEX file (Optionally, show details and transmit messages to confirm "
+        "the connection)";
+    QCOMPARE(window.guidancePanel(), step4);
+    QVERIFY(panel->fontMetrics().horizontalAdvance(step4) > panel->width());
+    QCOMPARE(panel->toolTip(), step4);
+    const QPoint at = panel->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, panel->mapToGlobal(at));
+    QApplication::sendEvent(panel, &help);
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), step4);
+    QToolTip::hideText();
+
+    window.form().resize(1400, window.form().height());
+    QTRY_VERIFY(panel->width() > panel->fontMetrics().horizontalAdvance(step4));
+    QCOMPARE(panel->toolTip(), QString());
+    window.form().resize(564, window.form().height());
+    QTRY_COMPARE(panel->toolTip(), step4);
+
+    window.click("ConnectButton");
+    QCOMPARE(window.guidancePanel(), QString("Next: Connect"));
+    QCOMPARE(panel->toolTip(), QString());
   }
 
   void baudRateFollowsTheBox() {

@@ -1,13 +1,14 @@
 // Runs in the guest: the real window on the offscreen platform, connected to an adapter through
 // its driver. Connects to port PORT, programs FILE, closes each box as a user would and prints
-// it as "box: CAPTION|TEXT"; once the run is over, prints the window's state as
-// "state: PANEL|CONNECT BUTTON|OPEN" (OPEN 1 while the port is held) and exits.
-// Usage: adapter_window PORT FILE
+// it as "box: CAPTION|TEXT" after the guest's uptime when it saw it ("at: SECONDS"); once the run
+// is over, prints the window's state as "state: PANEL|CONNECT BUTTON|OPEN" (OPEN 1 while the port
+// is held) and exits. Usage: adapter_window PORT FILE
 
 #include "MainForm.h"
 #include "SerialLink.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -39,6 +40,10 @@ int main(int argc, char* argv[]) {
   QObject::connect(&boxWatch, &QTimer::timeout, [] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible()) return;
+    QFile uptime(QStringLiteral("/proc/uptime"));
+    if (uptime.open(QIODevice::ReadOnly))
+      Print(QStringLiteral("at: ") +
+            QString::fromLatin1(uptime.readLine().split(' ').constFirst()));
     Print(QStringLiteral("box: %1|%2").arg(box->windowTitle(), box->text()));
     box->button(QMessageBox::Ok)->click();
   });

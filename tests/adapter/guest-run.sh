@@ -2,7 +2,7 @@
 # In the guest: runs one program and keeps what it did in files named OUT.*: .out and .err, its
 # exit status in .status, its "real cpu" seconds in .times (cpu: user + system) and, when the
 # adapter was unplugged while it ran (the kernel's "USB disconnect"), the seconds from then to its
-# end in .lost and the CPU seconds it used in that time in .cpu-lost. CPU time is sampled every
+# end in .lost, its time since boot in .unplugged, and the CPU seconds it used in that time in .cpu-lost. CPU time is sampled every
 # 50 ms, so the last few milliseconds of the program's work go unseen.
 # Usage: guest-run.sh OUT PROGRAM [ARGUMENT...]
 out=$1
@@ -27,6 +27,7 @@ unplugged=$(dmesg | awk -v s="$start" '/USB disconnect/ {
   match($0, /[0-9]+\.[0-9]+/); t = substr($0, RSTART, RLENGTH) + 0; if (t >= s) last = t }
   END { if (last) print last }')
 if [ -n "$unplugged" ]; then
+  echo "$unplugged" >"$out.unplugged"
   awk -v e="$end" -v u="$unplugged" 'BEGIN { printf "%.3f\n", e - u }' >"$out.lost"
   awk -v u="$unplugged" -v k="$ticks" '$1 <= u { before = $2 } { cpu = $2 }
     END { printf "%.2f\n", (cpu - before) / k }' "$out.samples" >"$out.cpu-lost"

@@ -42,10 +42,11 @@ QByteArrayList LongFile() {
   return lines << ":00000001FF";
 }
 
-// How soon after the unplug a run must have ended: at once, against 10 s and more that it would
-// have waited in a phase outside the records. The guest's clock runs on while a loaded host
-// keeps its one virtual CPU waiting, so the bound leaves room above the 0.4 s to 2.3 s measured
-// with the host's load between 14 and 195.
+// How soon after the unplug a run must have said so and ended: at once, against 10 s and more
+// that it would have waited in a phase outside the records. Each case prints its figures (0.2 to
+// 0.85 s to the report on a host with a load of 2); the bound is wider because the guest's clock
+// runs on while a loaded host keeps its one virtual CPU waiting (up to 2.3 s measured with a
+// load of 195).
 constexpr double kLostLimitS = 5.0;
 // The CPU time a run may use from the unplug to its end (0.8 s measured for the window).
 constexpr double kCpuSinceLostLimitS = 2.0;
@@ -58,6 +59,7 @@ struct Measured {
   double cpu = -1;           // user + system
   double lost = -1;          // from the node's going to the program's end; -1: it did not go
   double cpuSinceLost = -1;  // the program's CPU time (user + system) from then to its end
+  double unplugged = -1;     // the guest's uptime at the unplug
 };
 
 }  // namespace
@@ -138,6 +140,7 @@ class AdapterTest : public QObject {
     }
     if (!read("lost").isEmpty()) m.lost = read("lost").toDouble();
     if (!read("cpu-lost").isEmpty()) m.cpuSinceLost = read("cpu-lost").toDouble();
+    if (!read("unplugged").isEmpty()) m.unplugged = read("unplugged").toDouble();
     return m;
   }
 
@@ -285,8 +288,19 @@ class AdapterTest : public QObject {
     const Measured run = Finish(StartMeasured(command));
     m_pod->OnTraffic = nullptr;
     QVERIFY2(unplugged, qPrintable(m_guest.Error()));
-    std::printf("    %s: ended %.3f s after the unplug, %.2f s CPU since; %.2f s CPU in %.2f s\n",
-                QTest::currentDataTag(), run.lost, run.cpuSinceLost, run.cpu, run.real);
+    // The window says it in its box, then closes; the command line says it as it ends.
+    double reported = run.lost;
+    if (program == "window") {
+      static const QRegularExpression at(QStringLiteral("^at: (\\S+)$"),
+                                         QRegularExpression::MultilineOption);
+      const auto seen = at.match(run.out);
+      reported =
+          seen.hasMatch() && run.unplugged >= 0 ? seen.captured(1).toDouble() - run.unplugged : -1;
+    }
+    std::printf(
+        "    %s: reported %.3f s and ended %.3f s after the unplug, %.2f s CPU since; %.2f s "
+        "CPU in %.2f s\n",
+        QTest::currentDataTag(), reported, run.lost, run.cpuSinceLost, run.cpu, run.real);
     std::fflush(stdout);
     if (program == "window") {
       QCOMPARE(run.status, 0);
@@ -303,7 +317,8 @@ class AdapterTest : public QObject {
       QVERIFY2(run.err.contains("\nKestrel\nThe line to the Pod was lost after Kestrel sent "),
                qPrintable(run.err));
     }
-    QVERIFY2(run.lost >= 0 && run.lost <= kLostLimitS, qPrintable(QString::number(run.lost)));
+    QVERIFY2(reported >= 0 && run.lost >= reported && run.lost <= kLostLimitS,
+             qPrintable(QStringLiteral("%1 %2").arg(reported).arg(run.lost)));
     // A process that spun on the dead line would burn the guest's core until a limit of the run
     // (10 s and more); the window paints and closes its box in that time.
     QVERIFY2(run.cpuSinceLost >= 0 && run.cpuSinceLost <= kCpuSinceLostLimitS,

@@ -14,6 +14,8 @@ packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libg
 # The adapter test's guest: QEMU, a kernel, busybox, and udev at the installed systemd's version,
 # so that apt does not upgrade systemd to install it.
 packages="$packages qemu-system-x86 linux-image-amd64 busybox-static udev"
+# The window on a real X server, keys sent by xdotool.
+packages="$packages xvfb xdotool openbox"
 systemd_version="$(dpkg-query -W -f='${Version}' systemd 2>/dev/null || true)"
 missing=""
 for package in $packages; do

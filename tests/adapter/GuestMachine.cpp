@@ -20,6 +20,8 @@ namespace {
 constexpr int kGuestMemoryMb = 1024;
 // Software emulation on a loaded machine: about 11 s on a quiet one.
 constexpr int kBootLimitMs = 240000;
+// How long the monitor may take to answer one command on a loaded machine.
+constexpr int kMonitorLimitMs = 30000;
 
 const QString kAdapterDir = QStringLiteral(KESTREL_ADAPTER_DIR);
 
@@ -234,13 +236,14 @@ QByteArray GuestMachine::Console(int id) const {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QString GuestMachine::Monitor(const QString& command) {
+QString GuestMachine::Monitor(const QString& command, QString* answer) {
   QLocalSocket socket;
   socket.connectToServer(m_private.filePath(QStringLiteral("monitor")));
-  if (!socket.waitForConnected(5000)) return QStringLiteral("no monitor: ") + socket.errorString();
+  if (!socket.waitForConnected(kMonitorLimitMs))
+    return QStringLiteral("no monitor: ") + socket.errorString();
   QByteArray said;
   const auto prompted = [&] {
-    while (socket.waitForReadyRead(5000)) {
+    while (socket.waitForReadyRead(kMonitorLimitMs)) {
       said += socket.readAll();
       if (said.endsWith("(qemu) ")) return true;
     }
@@ -250,15 +253,32 @@ QString GuestMachine::Monitor(const QString& command) {
   said.clear();
   socket.write(command.toLocal8Bit() + '\n');
   socket.flush();
-  if (command == QLatin1String("quit")) return {};
-  prompted();
+  // Gone before its prompt, the connection may take a command QEMU has not read yet with it.
+  if (!prompted())
+    return QStringLiteral("the monitor did not finish \"%1\" within %2 s")
+        .arg(command)
+        .arg(kMonitorLimitMs / 1000);
   // The monitor echoes the command; what follows it is the answer.
-  const QString answer = QString::fromLocal8Bit(said).remove(QStringLiteral("(qemu) "));
-  return answer.mid(answer.indexOf('\n') + 1).trimmed();
+  const QString text = QString::fromLocal8Bit(said).remove(QStringLiteral("(qemu) "));
+  const QString reply = text.mid(text.indexOf('\n') + 1).trimmed();
+  if (answer) {
+    *answer = reply;
+    return {};
+  }
+  return reply;
 }
 
 bool GuestMachine::Unplug() {
   m_error = Monitor(QStringLiteral("device_del ftdi0"));
+  if (!m_error.isEmpty()) return false;
+  // The line is free for the next adapter once QEMU no longer lists this one.
+  QString devices;
+  const bool gone = WaitUntil(kMonitorLimitMs, [&] {
+    m_error = Monitor(QStringLiteral("info usb"), &devices);
+    return !m_error.isEmpty() || !devices.contains(QLatin1String("ID: ftdi0"));
+  });
+  if (m_error.isEmpty() && !gone)
+    m_error = QStringLiteral("QEMU still lists the unplugged adapter:\n") + devices;
   return m_error.isEmpty();
 }
 

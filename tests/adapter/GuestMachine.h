@@ -46,7 +46,8 @@ class GuestMachine {
   // What the guest's console said for command id.
   QByteArray Console(int id) const;
 
-  // The QEMU monitor: unplugs and plugs the adapter back (same line, same serial number).
+  // The QEMU monitor: unplugs the adapter (returning once QEMU has let go of its line) and plugs
+  // it back (same line, same serial number).
   bool Unplug();
   bool Plug();
   // Trace events of the adapter model (line settings the driver asked for) since the last call.
@@ -56,7 +57,8 @@ class GuestMachine {
 
  private:
   bool WaitForConsole(const QByteArray& marker, int timeoutMs);
-  QString Monitor(const QString& command);
+  // Runs command; returns why it could not, or else its answer (into answer when given).
+  QString Monitor(const QString& command, QString* answer = nullptr);
 
   QTemporaryDir m_folder;
   QTemporaryDir m_private;  // the initramfs, the monitor's socket and the trace: not shared

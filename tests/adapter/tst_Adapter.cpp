@@ -340,33 +340,23 @@ class AdapterTest : public QObject {
   // node, and COM3 follows it through the by-id link.
   void replugWhileHeld() {
     QVERIFY(StartPod({"--version-answer", "31", "--dots", "1", "--dot-interval", "10"}));
-    const QString pidFile = m_guest.Folder() + QStringLiteral("/holder.pid");
-    QCOMPARE(m_guest.Run(QStringLiteral("stty -F /dev/ttyUSB0 clocal && { sleep 600 <>/dev/ttyUSB0 "
-                                        ">/dev/null 2>&1 & echo $! >%1; }")
-                             .arg(pidFile)),
-             0);
+    // The holder opens the node in the background: the adapter goes only once it holds it.
+    const QString holder = m_guest.Folder() + QStringLiteral("/holder.pid");
+    QCOMPARE(
+        m_guest.Run(QStringLiteral("stty -F /dev/ttyUSB0 clocal && { sleep 600 <>/dev/ttyUSB0 "
+                                   ">/dev/null 2>&1 & echo $! >%1; } && for i in $(seq 300); "
+                                   "do [ \"$(readlink /proc/$(cat %1)/fd/0)\" = /dev/ttyUSB0 ] "
+                                   "&& exit 0; sleep 0.1; done; exit 1")
+                        .arg(holder)),
+        0);
     QVERIFY2(Unplug(), qPrintable(m_guest.Error()));
-    // QEMU may keep the unplugged device, and so its line, while the guest holds the node; give
-    // it a while, then say so rather than fail on the emulation.
-    bool plugged = false;
-    for (int attempt = 0; attempt < 20 && !plugged; ++attempt) {
-      plugged = m_guest.Plug();
-      if (!plugged && !m_guest.Error().contains(QLatin1String("in use"))) break;
-      if (!plugged) QTest::qWait(500);
-    }
-    if (!plugged) {
-      QCOMPARE(m_guest.Run(QStringLiteral("kill $(cat %1)").arg(pidFile)), 0);
-      m_unplugged = true;
-      if (m_guest.Error().contains(QLatin1String("in use")))
-        QSKIP(qPrintable(QStringLiteral("QEMU kept the unplugged adapter: ") + m_guest.Error()));
-      QFAIL(qPrintable(m_guest.Error()));
-    }
-    m_unplugged = false;
-    // Not yet understood: in some runs the adapter does not come back as ttyUSB1 in the guest.
-    if (!AdapterUp(QStringLiteral("/dev/ttyUSB1"))) {
-      m_guest.Run(QStringLiteral("kill $(cat %1)").arg(pidFile));
-      QSKIP("the replugged adapter did not come back as /dev/ttyUSB1 while the old node was held");
-    }
+    // The kernel has seen the adapter go before it comes back.
+    QCOMPARE(m_guest.Run(QStringLiteral("for i in $(seq 300); do [ -e /dev/ttyUSB0 ] || exit 0; "
+                                        "sleep 0.1; done; exit 1")),
+             0);
+    QVERIFY(Replug(QStringLiteral("/dev/ttyUSB1")));
+    // Still held: the new adapter could not have had the old node's number.
+    QCOMPARE(m_guest.Run(QStringLiteral("kill -0 $(cat %1)").arg(holder)), 0);
     QCOMPARE(ComLink(), kById);
     const Said table = Say(Cli({"ports"}));
     QVERIFY2(table.text.contains(QRegularExpression(QStringLiteral("^COM3 +/dev/ttyUSB1 "),
@@ -374,7 +364,7 @@ class AdapterTest : public QObject {
              qPrintable(table.text));
     const Measured run = Finish(StartMeasured(Cli({"program", "--port", "COM3", m_shortFile})));
     QVERIFY2(run.status == 0, qPrintable(run.out + run.err));
-    QCOMPARE(m_guest.Run(QStringLiteral("kill $(cat %1)").arg(pidFile)), 0);
+    QCOMPARE(m_guest.Run(QStringLiteral("kill $(cat %1)").arg(holder)), 0);
   }
 };
 

@@ -4,49 +4,31 @@
 #include "Anchors.h"
 #include "ComFolder.h"
 #include "ComNumber.h"
-#include "ConnectFailure.h"
 #include "Console.h"
+#include "DetailsArea.h"
+#include "FirmwareFileDialog.h"
 #include "FirmwareUploader.h"
 #include "GuidanceLabel.h"
 #include "GuidanceText.h"
 #include "LogFrame.h"
 #include "MemoLog.h"
-#include "OutcomeMessage.h"
-#include "PlainTextBox.h"
+#include "MessageBoxes.h"
 #include "ScanInt.h"
 #include "SerialLink.h"
-#include "TrimmedOfControls.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QWheelEvent>
 
-#include <cstdio>
 #include <exception>
 #include <utility>
 
 namespace {
-
-constexpr int kWheelStep = 10;
-constexpr int kWheelNotch = 120;
-
-struct FileType {
-  const char* description;
-  const char* pattern;
-};
-const FileType kFileTypes[] = {
-    {"Intel Hex Firmware Files (*.HEX)", "*.hex"},
-    {"QUARRA Firmware Files (*.QRA)", "*.qra"},
-    {"Pellomar Firmware Files (*.PLM)", "*.plm"},
-    {"All Files (*.*)", "*"},
-};
 
 QByteArray EditText(const QString& text) { return text.toLatin1(); }
 
@@ -74,8 +56,14 @@ QString ConversionErrorText(const QString& text) {
 
 }  // namespace
 
-MainForm::MainForm(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::MainForm>()) {
+MainForm::MainForm(QWidget* parent)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::MainForm>()),
+      m_boxes(std::make_unique<MessageBoxes>(*this)),
+      m_fileDialog(std::make_unique<FirmwareFileDialog>()) {
   ui->setupUi(this);
+  m_details =
+      std::make_unique<DetailsArea>(*this, *ui->DetailsPanel, *ui->BtnDetails, *ui->StatusBar);
   ui->BurnBar->setMaximum(BurnBarFull);
   Anchors::Install(this);
 
@@ -123,7 +111,7 @@ void MainForm::FormCreate() {
   m_console = std::make_unique<Console>(*m_com, *m_sentLog, *m_receivedLog);
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
-  m_com->OnError = [this](const QString& text) { ReportError(text); };
+  m_com->OnError = [this](const QString& text) { m_boxes->ShowError(text); };
   m_com->OnStopped = [this](const QString& reason) {
     // Told from inside the port's own error signal: the window answers from the event loop.
     QMetaObject::invokeMethod(
@@ -153,7 +141,7 @@ void MainForm::changeEvent(QEvent* event) {
 
 void MainForm::FormActivate() {
   setMinimumWidth(width());
-  setMinimumHeight(CompactHeight() - FrameHeight());
+  m_details->KeepCompactMinimum();
   if (m_activated) return;
   ui->BtnDetails->click();
   ui->ConnectButton->setFocus();
@@ -182,34 +170,15 @@ void MainForm::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (...) {
-    ReportError(ErrorText(std::current_exception()));
+    m_boxes->ShowError(ErrorText(std::current_exception()));
   }
-}
-
-void MainForm::ReportError(const QString& text) {
-  PlainTextBox box(QMessageBox::Critical, ErrorCaption(), TrimmedOfControls(text), this);
-  box.setWindowModality(Qt::ApplicationModal);
-  Exec(box);
-}
-
-void MainForm::Exec(QMessageBox& box) {
-  if (!BoxSkipped(box.windowTitle(), box.text())) box.exec();
-}
-
-bool MainForm::BoxSkipped(const QString& caption, const QString& text) const {
-  if (!m_endingBySignal) return false;
-  std::fprintf(stderr, "kestrel: %s: %s\n", qPrintable(caption), qPrintable(text));
-  return true;
 }
 
 void MainForm::EndBySignal() {
   Guarded([this] {
-    m_endingBySignal = true;
+    m_boxes->SkipFromNowOn();
     if (m_running) StopProgramBtnClick();
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* dialog = qobject_cast<QDialog*>(widget);
-      if (dialog && dialog->isVisible()) dialog->done(QDialog::Rejected);
-    }
+    MessageBoxes::DismissOpen();
     close();
   });
 }
@@ -220,7 +189,7 @@ void MainForm::SetGuidance(GuidanceStep::Step step) {
   m_guidancePanel->SetGuidanceText(GuidanceText(step));
 }
 
-bool MainForm::DetailsVisible() const { return ui->DetailsPanel->isVisible(); }
+bool MainForm::DetailsVisible() const { return m_details->Visible(); }
 
 // ---- Connection
 
@@ -228,10 +197,11 @@ void MainForm::ConnectButtonClick() {
   const ComNumber port = ComNumber::Read(ui->PortEdit->text());
   if (port.State == ComNumber::Reading::NotANumber) return;
   if (port.State == ComNumber::Reading::OutOfRange)
-    return ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
+    return m_boxes->ShowConnectFailure(QStringLiteral("the port number must be from 0 to 255."));
   // Every Connect numbers adapters plugged in since, as the window's start does.
   ComFolder().NumberAdapters();
-  if (!m_com->Open(static_cast<quint8>(port.Value))) return ShowConnectFailure(m_com->LastError());
+  if (!m_com->Open(static_cast<quint8>(port.Value)))
+    return m_boxes->ShowConnectFailure(m_com->LastError());
   SetGuidance(m_guidance.PortOpened(DetailsVisible()));
   m_connectedPort = ui->PortEdit->text();
   m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
@@ -247,14 +217,6 @@ void MainForm::ConnectButtonClick() {
   const QString openingRate = QString::number(SerialLink::OpeningRate);
   if (!ApplyBaud(baud.Value, openingRate)) ui->BaudStatic->setText(openingRate);
   SetGuidance(m_guidance.Connected(ui->DoProgramBtn->isEnabled(), DetailsVisible()));
-}
-
-void MainForm::ShowConnectFailure(const QString& reason) {
-  const ConnectFailure failure = ConnectFailure::Of(reason);
-  PlainTextBox box(QMessageBox::Warning, failure.Caption, failure.Text, this);
-  box.setWindowModality(Qt::ApplicationModal);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  Exec(box);
 }
 
 void MainForm::DisconnectButtonClick() {
@@ -277,13 +239,7 @@ void MainForm::ReportLostLine() {
   if (m_lostLine.isEmpty()) return;
   const QString reason = std::exchange(m_lostLine, {});
   DisconnectButtonClick();
-  PlainTextBox box(
-      QMessageBox::Warning, QStringLiteral("Connection Lost"),
-      TrimmedOfControls(
-          QStringLiteral("The connection on COM%1 was lost: %2").arg(m_connectedPort, reason)),
-      this);
-  box.setWindowModality(Qt::ApplicationModal);
-  Exec(box);
+  m_boxes->ShowLostLine(m_connectedPort, reason);
 }
 
 void MainForm::BaudComboChange() {
@@ -367,35 +323,12 @@ void MainForm::FirmButtonClick() { m_console->SendCommand("V"); }
 
 // ---- File and programming
 
-void MainForm::FileButtonClick() {
-  QFileDialog dialog(this, QStringLiteral("Kestrel: Select a HEX file to load"));
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  // The dialog lists each type by its description alone and filters by the pattern behind it,
-  // whatever the case of the names.
-  dialog.setOption(QFileDialog::HideNameFilterDetails);
-  QStringList filters;
-  QStringList descriptions;
-  for (const FileType& type : kFileTypes) {
-    descriptions << QLatin1String(type.description);
-    filters << QStringLiteral("%1 (%2)").arg(descriptions.last(), QLatin1String(type.pattern));
-  }
-  dialog.setNameFilters(filters);
-  dialog.selectNameFilter(filters[m_lastFileType]);
-  if (!m_lastFile.isEmpty()) dialog.selectFile(m_lastFile);
-  QString chosen = m_lastFile;
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
-    chosen = dialog.selectedFiles().constFirst();
-    // The dialog names the type in use by its description.
-    m_lastFileType = std::max<qsizetype>(0, descriptions.indexOf(dialog.selectedNameFilter()));
-  }
-  ChooseFile(chosen);
-}
+void MainForm::FileButtonClick() { ChooseFile(m_fileDialog->Ask(*this)); }
 
 void MainForm::ChooseFile(const QString& path) {
-  m_lastFile = path;
-  if (!m_lastFile.isEmpty()) {
-    ui->PathPanel->setText(m_lastFile);
+  m_fileDialog->Remember(path);
+  if (!path.isEmpty()) {
+    ui->PathPanel->setText(path);
     SetBold(ui->FileButton, false);
     SetBold(ui->ConnectButton, false);
     ui->DoProgramBtn->setEnabled(true);
@@ -405,8 +338,7 @@ void MainForm::ChooseFile(const QString& path) {
     ui->PathPanel->setText(QStringLiteral("No File Selected"));
     ui->DoProgramBtn->setEnabled(false);
   }
-  SetGuidance(
-      m_guidance.FileDialogClosed(m_com->IsOpen(), !m_lastFile.isEmpty(), DetailsVisible()));
+  SetGuidance(m_guidance.FileDialogClosed(m_com->IsOpen(), !path.isEmpty(), DetailsVisible()));
 }
 
 void MainForm::DoProgramBtnClick() {
@@ -445,7 +377,7 @@ void MainForm::DoProgramBtnClick() {
   // An abort note that the run's end did not replace gives way to the step in force.
   SetGuidance(m_guidance.Current());
   // The run's reports are answered before a close asked for meanwhile lets the window go.
-  if (!failure.isEmpty()) ReportError(failure);
+  if (!failure.isEmpty()) m_boxes->ShowError(failure);
   m_running = false;
   ReportLostLine();
   if (m_closeAfterRun) QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -467,53 +399,18 @@ void MainForm::SetBurnBar(int position) {
 void MainForm::ShowOutcomeBox(Outcome outcome, const OutcomeMessage& message) {
   // "Programming failed" stands while a failure's box is open; success is named once it closes.
   if (!outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
-  if (!BoxSkipped(message.Caption, message.Text)) ShowBox(message);
+  m_boxes->ShowOutcome(message);
   if (outcome.Succeeded()) SetGuidance(m_guidance.OutcomeShown(outcome));
-}
-
-void MainForm::ShowBox(const OutcomeMessage& message) {
-  // No owner: the window stays usable (Abort, details) while the run waits for the box.
-  PlainTextBox box(message.Information ? QMessageBox::Information : QMessageBox::Warning,
-                   message.Caption, message.Text);
-  box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  box.setWindowModality(Qt::NonModal);
-  box.setWindowIcon(windowIcon());
-  QEventLoop loop;
-  connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
-  box.show();
-  box.raise();
-  box.activateWindow();
-  loop.exec();
 }
 
 // ---- Details area and height
 
-int MainForm::FrameHeight() const { return frameGeometry().height() - height(); }
+int MainForm::SavedHeight() const { return m_details->SavedHeight(); }
 
-int MainForm::CompactHeight() const {
-  return ui->BtnDetails->y() + ui->BtnDetails->height() + ui->StatusBar->height() + FrameHeight() +
-         2;
-}
-
-void MainForm::SetOuterHeight(int height) { resize(width(), height - FrameHeight()); }
-
-void MainForm::SetMaximumOuterHeight(int height) {
-  setMaximumHeight(height == 0 ? QWIDGETSIZE_MAX : height - FrameHeight());
-}
+int MainForm::CompactHeight() const { return m_details->CompactHeight(); }
 
 void MainForm::BtnDetailsClick() {
-  if (m_savedHeight != 0) {
-    SetMaximumOuterHeight(0);
-    ui->DetailsPanel->show();
-    SetOuterHeight(m_savedHeight);
-    m_savedHeight = 0;
-    ui->BtnDetails->setText(QStringLiteral("Hide Details <<"));
-  } else {
-    m_savedHeight = frameGeometry().height();
-    SetMaximumOuterHeight(CompactHeight());
-    ui->BtnDetails->setText(QStringLiteral("Show Details >>"));
-    ui->DetailsPanel->hide();
-  }
+  m_details->Toggle();
   // A step that stays is not shown again: during a run it would cover an abort note.
   const GuidanceStep::Step before = m_guidance.Current();
   const GuidanceStep::Step step = m_guidance.DetailsToggled(DetailsVisible());
@@ -521,15 +418,15 @@ void MainForm::BtnDetailsClick() {
 }
 
 void MainForm::wheelEvent(QWheelEvent* event) {
-  m_wheelRemainder += event->angleDelta().y();
-  for (; m_wheelRemainder >= kWheelNotch; m_wheelRemainder -= kWheelNotch) FormMouseWheelUp();
-  for (; m_wheelRemainder <= -kWheelNotch; m_wheelRemainder += kWheelNotch) FormMouseWheelDown();
+  const int notches = m_details->Notches(event->angleDelta().y());
+  for (int notch = 0; notch < notches; ++notch) FormMouseWheelUp();
+  for (int notch = 0; notch > notches; --notch) FormMouseWheelDown();
   QWidget::wheelEvent(event);
 }
 
-void MainForm::FormMouseWheelDown() { SetOuterHeight(frameGeometry().height() + kWheelStep); }
+void MainForm::FormMouseWheelDown() { m_details->Taller(); }
 
-void MainForm::FormMouseWheelUp() { SetOuterHeight(frameGeometry().height() - kWheelStep); }
+void MainForm::FormMouseWheelUp() { m_details->Shorter(); }
 
 void MainForm::SetBold(QWidget* widget, bool bold) {
   QFont font = widget->font();

@@ -11,13 +11,15 @@
 #include <memory>
 
 class Console;
+class DetailsArea;
+class FirmwareFileDialog;
 class FirmwareUploader;
 class GuidanceLabel;
 class LogFrame;
 class MemoLog;
+class MessageBoxes;
 class QKeyEvent;
 class QLabel;
-class QMessageBox;
 class QPushButton;
 class SerialLink;
 
@@ -34,7 +36,7 @@ class MainForm : public QWidget, public UploadView {
   ~MainForm() override;
 
   GuidanceStep::Step Guidance() const { return m_guidance.Current(); }
-  int SavedHeight() const { return m_savedHeight; }
+  int SavedHeight() const;
   int CompactHeight() const;
   SerialLink& Com() { return *m_com; }
   FirmwareUploader& Uploader() { return *m_uploader; }
@@ -91,22 +93,14 @@ class MainForm : public QWidget, public UploadView {
   void Bind(Sender* sender, Signal signal, void (MainForm::*handler)());
   // Runs a handler body; whatever it throws ends in the general error report.
   void Guarded(const std::function<void()>& handler);
-  void ReportError(const QString& text);
-  // Shows the box until it is answered, unless BoxSkipped.
-  void Exec(QMessageBox& box);
-  // Once a signal asked to end no box waits for an answer: its words go to standard error.
-  bool BoxSkipped(const QString& caption, const QString& text) const;
-  // The outcome's box, without owner and on top, until it is answered.
-  void ShowBox(const OutcomeMessage& message);
-  void ShowConnectFailure(const QString& reason);
   void LineStopped(const QString& reason);
   void ReportLostLine();
-  int FrameHeight() const;
-  void SetOuterHeight(int height);
-  void SetMaximumOuterHeight(int height);
   void SetBold(QWidget* widget, bool bold);
 
   std::unique_ptr<Ui::MainForm> ui;
+  std::unique_ptr<MessageBoxes> m_boxes;
+  std::unique_ptr<FirmwareFileDialog> m_fileDialog;
+  std::unique_ptr<DetailsArea> m_details;
   std::unique_ptr<SerialLink> m_com;
   std::unique_ptr<LogFrame> m_logFrame;
   std::unique_ptr<MemoLog> m_sentLog;
@@ -117,15 +111,10 @@ class MainForm : public QWidget, public UploadView {
   GuidanceLabel* m_guidancePanel = nullptr;
   void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
   GuidanceRules m_guidance;
-  int m_savedHeight = 0;
   bool m_activated = false;
   bool m_running = false;  // from PROGRAM until the run and its reports are over
   bool m_closeAfterRun = false;
-  bool m_endingBySignal = false;
-  int m_wheelRemainder = 0;
-  QString m_lastFile;
-  qsizetype m_lastFileType = 0;  // the file type in use when a file was last chosen
-  QString m_connectedPort;       // the port text that the open link was connected with
-  QString m_lostLine;            // why the link stopped, until the window has said so
+  QString m_connectedPort;  // the port text that the open link was connected with
+  QString m_lostLine;       // why the link stopped, until the window has said so
   UploadResult m_lastRun;
 };

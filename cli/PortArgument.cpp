@@ -1,6 +1,7 @@
 #include "PortArgument.h"
 
 #include "ComFolder.h"
+#include "ComName.h"
 #include "ComNumber.h"
 #include "DeviceExclusion.h"
 
@@ -11,9 +12,7 @@ std::optional<PortArgument> PortArgument::Parse(const QString& text) {
   return PortArgument{text, port.Value, {}};
 }
 
-QString PortArgument::Label() const {
-  return Number >= 0 ? QStringLiteral("COM%1").arg(Number) : Path;
-}
+QString PortArgument::Label() const { return Number >= 0 ? ComName(Number) : Path; }
 
 QString PortArgument::Device() const {
   return DeviceExclusion::Resolved(Number >= 0 ? ComFolder().PathOf(Number) : Path);

@@ -1,5 +1,6 @@
 #include "PortList.h"
 
+#include "ComName.h"
 #include "JsonSchema.h"
 #include "VisibleControls.h"
 
@@ -28,7 +29,7 @@ QString PortList::Table(const QString& folder, const QList<ComFolder::Port>& por
                            QStringLiteral("Held by")}};
   for (const ComFolder::Port& port : ports) {
     const bool present = !port.Device.isEmpty();
-    rows << QStringList{QStringLiteral("COM%1").arg(port.Number),
+    rows << QStringList{ComName(port.Number),
                         present ? port.Device : port.Names,
                         OrDash(port.Known.Maker),
                         OrDash(port.Known.Product),

@@ -1,5 +1,7 @@
 #include "OpenFailure.h"
 
+#include "ComName.h"
+
 #include <QFileInfo>
 #include <QStringList>
 
@@ -12,7 +14,7 @@ QString Listed(const QList<ComFolder::Adapter>& adapters, bool withDevices,
   QStringList each;
   for (const ComFolder::Adapter& adapter : adapters) {
     QString one = ComFolder::Describe(adapter);
-    if (adapter.Number > 0) one.prepend(QStringLiteral("COM%1 ").arg(adapter.Number));
+    if (adapter.Number > 0) one.prepend(ComName(adapter.Number) + QLatin1Char(' '));
     if (withDevices) one += QStringLiteral(" on ") + adapter.Device;
     each << one;
   }

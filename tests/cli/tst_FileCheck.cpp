@@ -7,7 +7,6 @@
 #include "UploadError.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -193,10 +192,7 @@ class FileCheckTest : public QObject {
     QFETCH(QString, command);
     QVERIFY(QDir(folder.path()).mkpath(QFileInfo(folder.filePath(name)).path()));
     QVERIFY(QDir::setCurrent(folder.path()));
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kData + "\n:0400000300003800C1\n" + kEnd + "\n");
-    file.close();
+    WriteFile(folder, name, kData + "\n:0400000300003800C1\n" + kEnd + "\n");
     const FileCheck check = FileCheck::Of(name);
     QVERIFY(check.Stop());
     QVERIFY2(check.Stop()->Remedy.endsWith(": " + command), qPrintable(check.Stop()->Remedy));

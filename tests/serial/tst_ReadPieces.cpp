@@ -8,12 +8,12 @@
 #include "PodSimulator.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "TemporaryFile.h"
 #include "TickCounter.h"
 #include "UploadView.h"
 #include "WaitUntil.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -273,11 +273,7 @@ class ReadPiecesTest : public QObject {
     QFETCH(int, pieceSize);
     QFETCH(QByteArray, wireStart);
     QTemporaryDir folder;
-    const QString file = folder.filePath("fw.hex");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(":020100001234B7\r\n:00000001FF\r\n");
-    out.close();
+    const QString file = WriteFile(folder, "fw.hex", ":020100001234B7\r\n:00000001FF\r\n");
     PodBehaviour behaviour;
     behaviour.handshake.prompt = "\r\n>";
     behaviour.output.pieceSize = pieceSize;

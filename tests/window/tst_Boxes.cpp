@@ -71,10 +71,8 @@ class BoxesTest : public WindowOnLine {
   // whatever the case of their names; the type of the last choice comes back with the dialog.
   void fileTypes() {
     const QTemporaryDir files;
-    for (const char* name : {"upper.HEX", "lower.hex", "pod.QRA", "notes.txt", "noext"}) {
-      QFile file(files.filePath(QLatin1String(name)));
-      QVERIFY(file.open(QIODevice::WriteOnly));
-    }
+    for (const char* name : {"upper.HEX", "lower.hex", "pod.QRA", "notes.txt", "noext"})
+      WriteFile(files, QLatin1String(name), {});
     // The last type listed is the one that the file is chosen with.
     const QList<int> typesToList{0, 3, 1};
     const QList<QStringList> expected{{"lower.hex", "upper.HEX"},

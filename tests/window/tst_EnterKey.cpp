@@ -1,9 +1,7 @@
-#include "PodSimulator.h"
-#include "PseudoTerminal.h"
 #include "SerialLink.h"
-#include "WindowFixture.h"
+#include "TemporaryFile.h"
+#include "WindowOnLine.h"
 
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -16,34 +14,20 @@ const QByteArray kFile = ":020100001234B7\r\n:00000001FF\r\n";
 // Enter presses a button as Space does. A box closed by a Return sent to its own window (as
 // automation and assistive tools deliver keys) starts nothing more, and one press starts at
 // most one run.
-class EnterKeyTest : public QObject {
+class EnterKeyTest : public WindowOnLine {
   Q_OBJECT
 
-  QTemporaryDir folder;
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<PodSimulator> pod;
-  std::unique_ptr<WindowFixture> window;
   QStringList boxes;
   QTimer boxWatch;
 
   void StartPod(const PodBehaviour& behaviour) {
-    pod.reset();
-    // The old line goes first: it takes its link with it.
-    pty.reset();
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
     pod = std::make_unique<PodSimulator>(*pty, behaviour);
   }
 
   void ConnectAndChooseFile() {
     window->click("ConnectButton");
     QVERIFY(window->form().Com().IsOpen());
-    const QString path = folder.filePath("fw.hex");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kFile);
-    file.close();
-    window->form().ChooseFile(path);
+    window->form().ChooseFile(WriteFile(folder, "fw.hex", kFile));
     QCOMPARE(QApplication::focusWidget(), window->get<QWidget>("DoProgramBtn"));
   }
 
@@ -85,16 +69,15 @@ class EnterKeyTest : public QObject {
 
  private slots:
   void init() {
-    qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
+    OpenLine(std::nullopt);
+    // These tests answer the boxes themselves, by a key to the box.
+    closer.reset();
     boxes.clear();
-    window = std::make_unique<WindowFixture>();
   }
   void cleanup() {
     boxWatch.stop();
     boxWatch.disconnect();
-    window.reset();
-    pod.reset();
-    pty.reset();
+    CloseLine();
   }
 
   void startedBy_data() {
@@ -142,6 +125,7 @@ class EnterKeyTest : public QObject {
     QCOMPARE(boxes, QStringList{"Connection Lost"});
     QCOMPARE(window->connectionPanel(), QString("Not Connected"));
 
+    RenewLine();
     StartPod({});
     window->click("ConnectButton");
     QVERIFY(window->form().Com().IsOpen());

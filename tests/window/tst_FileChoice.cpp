@@ -1,8 +1,8 @@
 #include "DialogCloser.h"
 #include "PseudoTerminal.h"
+#include "TemporaryFile.h"
 #include "WindowFixture.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -20,10 +20,7 @@ class FileChoiceTest : public QObject {
     pty = std::make_unique<PseudoTerminal>(5, folder.path());
     QVERIFY(pty->IsValid());
     qputenv("KESTREL_COM_DIR", folder.path().toLocal8Bit());
-    file = folder.filePath("pod firmware.hex");
-    QFile out(file);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(":00000001FF\r\n");
+    file = WriteFile(folder, "pod firmware.hex", ":00000001FF\r\n");
   }
   void cleanup() { pty.reset(); }
 

@@ -1,9 +1,9 @@
 #include "PodBuilders.h"
 #include "SerialLink.h"
+#include "TemporaryFile.h"
 #include "TickCounter.h"
 #include "WindowOnLine.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -36,10 +36,7 @@ class LostLineTest : public WindowOnLine {
   }
 
   void CheckReconnects() {
-    pod.reset();
-    pty.reset();
-    pty = std::make_unique<PseudoTerminal>(5, folder.path());
-    QVERIFY(pty->IsValid());
+    RenewLine();
     const qsizetype before = closer->boxes.size();
     window->click("ConnectButton");
     QCOMPARE(closer->boxes.mid(before).join(" / "), QString());
@@ -111,13 +108,8 @@ class LostLineTest : public WindowOnLine {
       behaviour.burn.stallAfterDots = 0;
     }
     pod = std::make_unique<PodSimulator>(*pty, behaviour);
-    const QString path = folder.filePath("fw.hex");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(kFile);
-    file.close();
     window->click("ConnectButton");
-    closer->fileToChoose = path;
+    closer->fileToChoose = WriteFile(folder, "fw.hex", kFile);
     window->click("FileButton");
     auto* bar = window->get<QProgressBar>("BurnBar");
     quint32 lostAt = 0;

@@ -44,12 +44,6 @@ QString ErrorText(const std::exception_ptr& error) {
   }
 }
 
-bool IsEnter(const QEvent* event) {
-  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
-  const int key = static_cast<const QKeyEvent*>(event)->key();
-  return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QString ConversionErrorText(const QString& text) {
   return QStringLiteral("'%1' is not a valid integer value").arg(text);
 }
@@ -280,8 +274,8 @@ void MainForm::SendButtonClick() {
 bool MainForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ui->SendEdit && event->type() == QEvent::KeyPress)
     return SendEditKeyPress(*static_cast<QKeyEvent*>(event));
-  if (auto* button = qobject_cast<QPushButton*>(watched); button && IsEnter(event)) {
-    EnterOnButton(*button, *static_cast<QKeyEvent*>(event));
+  if (auto* button = qobject_cast<QPushButton*>(watched); button && EnterPress::IsEnter(*event)) {
+    m_enterPress.Key(*button, *static_cast<QKeyEvent*>(event));
     return true;
   }
   if ((watched == ui->BaudCombo || watched == ui->BaudCombo->lineEdit()) &&
@@ -292,20 +286,6 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
-}
-
-// As Space does: the press holds the button down, and its own release clicks it once that
-// release has been delivered. A run, with its waits and boxes, never runs inside the delivery of
-// a key, and a key held down or a release without its press starts nothing.
-void MainForm::EnterOnButton(QPushButton& button, const QKeyEvent& key) {
-  if (key.isAutoRepeat()) return;
-  if (key.type() == QEvent::KeyPress) {
-    button.setDown(true);
-    return;
-  }
-  if (!button.isDown()) return;
-  button.setDown(false);
-  QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
 }
 
 bool MainForm::SendEditKeyPress(const QKeyEvent& key) {

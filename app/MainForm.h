@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EnterPress.h"
 #include "GuidanceRules.h"
 #include "UploadResult.h"
 #include "UploadView.h"
@@ -74,8 +75,6 @@ class MainForm : public QWidget, public UploadView {
   bool ApplyBaud(qint32 rate, const QString& rateInForce);
 
   void SendButtonClick();
-  // Enter (press or release) on a button presses it as Space does.
-  void EnterOnButton(QPushButton& button, const QKeyEvent& key);
   // Whether the key was taken (Enter); every other key goes on to the edit box.
   bool SendEditKeyPress(const QKeyEvent& key);
   void GreetButtonClick();
@@ -111,6 +110,7 @@ class MainForm : public QWidget, public UploadView {
   GuidanceLabel* m_guidancePanel = nullptr;
   void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
   GuidanceRules m_guidance;
+  EnterPress m_enterPress;
   bool m_activated = false;
   bool m_running = false;  // from PROGRAM until the run and its reports are over
   bool m_closeAfterRun = false;

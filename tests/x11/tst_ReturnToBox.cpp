@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/prctl.h>
+#include <csignal>
 #include <cstdio>
 
 class ReturnToBoxTest : public QObject {
@@ -91,7 +93,10 @@ int main(int argc, char* argv[]) {
                   program);
       return 77;
     }
+  // The server and its window manager end with the test, however the test ends.
+  const auto endWithTest = [] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); };
   QProcess xvfb;
+  xvfb.setChildProcessModifier(endWithTest);
   xvfb.start(QStringLiteral("Xvfb"),
              {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
   QByteArray display;
@@ -105,6 +110,7 @@ int main(int argc, char* argv[]) {
   qputenv("QT_QPA_PLATFORM", "xcb");
   // A window manager hands the focus back to the window once the box has gone.
   QProcess windowManager;
+  windowManager.setChildProcessModifier(endWithTest);
   windowManager.start(QStringLiteral("openbox"), {"--startup", "echo ready"});
   QByteArray ready;
   while (!ready.contains("ready") && windowManager.waitForReadyRead(30000))

@@ -1,5 +1,7 @@
 // --help and --version of the three programs, and the window opened with a file.
 
+#include "RunToEnd.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -7,23 +9,12 @@
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
 // Runs a program to its end; platform names the Qt platform it finds.
 Ran Run(const QString& program, const QStringList& arguments,
         const QString& platform = QStringLiteral("offscreen")) {
-  QProcess process;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000)) return {};
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
+  return RunToEnd(program, arguments, environment, 30000);
 }
 
 }  // namespace
@@ -38,12 +29,13 @@ class ProgramsHelpTest : public QObject {
     QTest::addColumn<QByteArray>("usage");
     QTest::newRow("kestrel") << QString(KESTREL_PATH) << QByteArray("kestrel")
                              << QByteArray(KESTREL_PATH " [options] [FILE]");
-    QTest::newRow("kestrel-cli") << QString(KESTREL_CLI_PATH) << QByteArray("kestrel-cli")
-                                 << QByteArray(
-                                        "kestrel-cli program --port N [--port M ...] [--baud RATE] "
-                                        "[--log FILE] [--history FILE] [--json] [--send-as-is] FILE\n"
-                                        "  or:  kestrel-cli check [--json] FILE\n"
-                                        "  or:  kestrel-cli ports [--json]\n\n");
+    QTest::newRow("kestrel-cli")
+        << QString(KESTREL_CLI_PATH) << QByteArray("kestrel-cli")
+        << QByteArray(
+               "kestrel-cli program --port N [--port M ...] [--baud RATE] "
+               "[--log FILE] [--history FILE] [--json] [--send-as-is] FILE\n"
+               "  or:  kestrel-cli check [--json] FILE\n"
+               "  or:  kestrel-cli ports [--json]\n\n");
     QTest::newRow("kestrel-podsim") << QString(KESTREL_PODSIM_PATH) << QByteArray("kestrel-podsim")
                                     << QByteArray(KESTREL_PODSIM_PATH " [options]");
   }

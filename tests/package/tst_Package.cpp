@@ -2,6 +2,8 @@
 // dependencies found from the programs, lintian, the AppStream metainfo, the documentation and
 // licence, and the man pages.
 
+#include "RunToEnd.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,20 +13,9 @@
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  QByteArray out;
-  QByteArray err;
-};
-
 Ran Run(const QString& program, const QStringList& arguments,
         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(300000)) return {};
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput(), process.readAllStandardError()};
+  return RunToEnd(program, arguments, environment, 300000);
 }
 
 }  // namespace

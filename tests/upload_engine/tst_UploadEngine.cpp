@@ -5,9 +5,9 @@
 #include "OutcomeReport.h"
 #include "PseudoTerminal.h"
 #include "SerialLink.h"
+#include "ThrownText.h"
 #include "TickCounter.h"
 #include "UploadEngine.h"
-#include "UploadError.h"
 #include "UploadRun.h"
 #include "UploadView.h"
 
@@ -17,15 +17,6 @@
 #include <functional>
 
 namespace {
-
-QString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const UploadError& error) {
-    return QString::fromStdString(error.what());
-  }
-  return {};
-}
 
 // Records what the run does to the window, in order.
 class RecordingView : public UploadView {
@@ -219,7 +210,7 @@ class UploadEngineTest : public QObject {
   void byteReportWithoutACodeSaysWhatCame() {
     script = "ERR:0001\r\n    ";
     run.Address = 0x01A0;
-    const QString text = ErrorText([this] { engine->CheckByteEcho("data byte 2 of line 3"); });
+    const QString text = ThrownText([this] { engine->CheckByteEcho("data byte 2 of line 3"); });
     QVERIFY2(text.startsWith("The Pod answered data byte 2 of line 3 with "
                              "\"ERR:0001<0D><0A>    \", not the echo of its address 01A0"),
              qPrintable(text));
@@ -261,7 +252,7 @@ class UploadEngineTest : public QObject {
     QFETCH(QByteArray, reply);
     QFETCH(QString, shown);
     script = reply;
-    const QString text = ErrorText([this] { engine->CheckQuiet("the header of line 3"); });
+    const QString text = ThrownText([this] { engine->CheckQuiet("the header of line 3"); });
     QCOMPARE(text, "After the header of line 3 the Pod should stay silent, but it sent " + shown +
                        ", which is no error report: characters 9 and 10 of a report give its "
                        "error code in hexadecimal.");

@@ -1,13 +1,12 @@
 #include "FirmwareFile.h"
 #include "TemporaryFile.h"
-#include "UploadError.h"
+#include "ThrownText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <functional>
 #include <optional>
 
 #include <fcntl.h>
@@ -25,15 +24,6 @@ QList<QByteArray> LinesOf(const FirmwareFile& file) {
   QList<QByteArray> lines;
   for (qsizetype i = 0; i < file.Count(); ++i) lines << file.Line(i).toByteArray();
   return lines;
-}
-
-QString ErrorText(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const UploadError& error) {
-    return QString::fromStdString(error.what());
-  }
-  return {};
 }
 
 }  // namespace
@@ -145,7 +135,7 @@ class FirmwareFileTest : public QObject {
     QFETCH(QByteArray, content);
     QFETCH(int, fileLine);
     const QString path = WriteFile(dir, "firmware.hex", content);
-    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+    QCOMPARE(ThrownText([&] { FirmwareFile::Load(path); }),
              QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a record line "
                             "must begin with \":\". Nothing was sent to the Pod.")
                  .arg(fileLine)
@@ -161,7 +151,7 @@ class FirmwareFileTest : public QObject {
     QFETCH(QByteArray, content);
     const QString path = WriteFile(dir, "firmware.hex", content);
     const FirmwareFile file = FirmwareFile::Load(path);
-    const QString text = ErrorText([&] { file.Line(file.Count()); });
+    const QString text = ThrownText([&] { file.Line(file.Count()); });
     QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
   }
 
@@ -198,7 +188,7 @@ class FirmwareFileTest : public QObject {
     QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(FirmwareFile::kSizeLimit + 1));
     huge.close();
     if (QDir::isRelativePath(path)) path = dir.filePath(path);
-    QCOMPARE(ErrorText([&] { FirmwareFile::Load(path); }),
+    QCOMPARE(ThrownText([&] { FirmwareFile::Load(path); }),
              QStringLiteral("Cannot read the file \"%1\": %2. Nothing was sent to the Pod.")
                  .arg(path, reason));
   }
@@ -217,7 +207,7 @@ class FirmwareFileTest : public QObject {
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
     QVERIFY(writer >= 0);
     QCOMPARE(::flock(writer, LOCK_EX | LOCK_NB), 0);
-    const QString text = ErrorText([&] { FirmwareFile::Load(path); });
+    const QString text = ThrownText([&] { FirmwareFile::Load(path); });
     ::close(writer);
     QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
   }

@@ -4,6 +4,8 @@
 #include "ScanInt.h"
 
 #include <QCommandLineParser>
+#include <QHash>
+#include <QSet>
 
 namespace {
 
@@ -112,6 +114,9 @@ void Configure(QCommandLineParser& parser) {
 }
 
 bool ReadPorts(const QStringList& values, QList<PortArgument>& ports, QString& error) {
+  // Each port is resolved once: 255 ports are 32,000 pairs.
+  QSet<QString> labels;
+  QHash<QString, QString> labelOfDevice;
   for (const QString& value : values) {
     for (const QString& text : value.split(QLatin1Char(','))) {
       const auto port = PortArgument::Parse(text.trimmed());
@@ -121,19 +126,22 @@ bool ReadPorts(const QStringList& values, QList<PortArgument>& ports, QString& e
                     .arg(text);
         return false;
       }
-      for (const PortArgument& earlier : ports) {
-        if (earlier.Label() == port->Label()) {
-          error = QStringLiteral("--port: %1 is named twice").arg(port->Label());
-          return false;
-        }
-        // Two names of one device: two runs would fight over one line.
-        const QString device = port->Device();
-        if (!device.isEmpty() && earlier.Device() == device) {
-          error = QStringLiteral("--port: %1 is named twice (%2 and %3)")
-                      .arg(device, earlier.Label(), port->Label());
-          return false;
-        }
+      const QString label = port->Label();
+      if (labels.contains(label)) {
+        error = QStringLiteral("--port: %1 is named twice").arg(label);
+        return false;
       }
+      // Two names of one device: two runs would fight over one line.
+      const QString device = port->Device();
+      if (!device.isEmpty()) {
+        if (const auto earlier = labelOfDevice.constFind(device); earlier != labelOfDevice.cend()) {
+          error =
+              QStringLiteral("--port: %1 is named twice (%2 and %3)").arg(device, *earlier, label);
+          return false;
+        }
+        labelOfDevice.insert(device, label);
+      }
+      labels.insert(label);
       ports << *port;
     }
   }

@@ -1,5 +1,6 @@
 #include "ComFolder.h"
 
+#include "ComName.h"
 #include "ComNumber.h"
 #include "DeviceExclusion.h"
 
@@ -213,9 +214,8 @@ QString ComFolder::NumberAdapters() const {
       if (!Taken(LinkOf(number))) return Unwritable(m_path, byId.errorString());
     }
     if (number > kLastNumber)
-      return QStringLiteral("Adapters are left without a COM number: COM%1 to COM%2 are all taken.")
-          .arg(kFirstAdapterNumber)
-          .arg(kLastNumber);
+      return QStringLiteral("Adapters are left without a COM number: %1 to %2 are all taken.")
+          .arg(ComName(kFirstAdapterNumber), ComName(kLastNumber));
   }
   return {};
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr int kGuestMemoryMb = 1024;
 // Software emulation on a loaded machine: about 11 s on a quiet one.
 constexpr int kBootLimitMs = 240000;
+// Lines of the guest's console and of QEMU's own messages that a failed boot shows.
+constexpr int kShownLines = 40;
 // How long the monitor may take to answer one command on a loaded machine.
 constexpr int kMonitorLimitMs = 30000;
 
@@ -65,6 +67,13 @@ bool WaitUntil(int timeoutMs, Condition done, QProcess* process = nullptr) {
     loop.exec();
   }
   return true;
+}
+
+QString LastLines(const QByteArray& text) {
+  QList<QByteArray> lines = text.split('\n');
+  if (lines.size() > kShownLines) lines = lines.mid(lines.size() - kShownLines);
+  const QString shown = QString::fromLocal8Bit(lines.join('\n')).trimmed();
+  return shown.isEmpty() ? QStringLiteral("(nothing)") : shown;
 }
 
 }  // namespace
@@ -124,9 +133,7 @@ bool GuestMachine::Boot() {
       QStringLiteral("-display"),
       QStringLiteral("none"),
       QStringLiteral("-accel"),
-      QStringLiteral("kvm"),
-      QStringLiteral("-accel"),
-      QStringLiteral("tcg"),
+      QLatin1String(Accelerator),
       QStringLiteral("-cpu"),
       QStringLiteral("max"),
       QStringLiteral("-m"),
@@ -190,14 +197,17 @@ bool GuestMachine::Boot() {
     // missing firmware file); a guest that ended on its way is a failure.
     m_didNotStart = !m_console.contains("@@");
     m_error =
-        QStringLiteral("QEMU ended: %1\n%2")
-            .arg(QString::fromLocal8Bit(messages), QString::fromLocal8Bit(m_console.right(3000)));
+        QStringLiteral("QEMU (accelerator %1) ended after %2 s: %3\nIts console, last lines:\n%4")
+            .arg(QLatin1String(Accelerator),
+                 QString::number(clock.elapsed() / 1000.0, 'f', 1),
+                 QString::fromLocal8Bit(messages), LastLines(m_console));
     return false;
   }
   if (!ready || m_hostPty.isEmpty()) {
-    m_error = QStringLiteral("the guest was not up within %1 s:\n%2")
-                  .arg(kBootLimitMs / 1000)
-                  .arg(QString::fromLocal8Bit(m_console.right(3000)));
+    m_error = QStringLiteral("the guest was not up within %1 s (accelerator %2).\n"
+                             "Its console, last lines:\n%3\nQEMU's messages:\n%4")
+                  .arg(QString::number(clock.elapsed() / 1000.0, 'f', 1),
+                       QLatin1String(Accelerator), LastLines(m_console), LastLines(messages));
     return false;
   }
   m_bootMs = clock.elapsed();

@@ -16,6 +16,9 @@ class GuestMachine {
  public:
   // The adapter's serial number, as udev and by-id see it.
   static constexpr char Serial[] = "KESTREL0001";
+  // Software emulation alone: on some machines /dev/kvm opens but KVM runs no guest, and QEMU,
+  // asked for KVM first, takes it and stays silent.
+  static constexpr char Accelerator[] = "tcg";
 
   GuestMachine();
   ~GuestMachine();

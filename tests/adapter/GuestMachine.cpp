@@ -198,14 +198,14 @@ bool GuestMachine::Boot() {
     m_didNotStart = !m_console.contains("@@");
     m_error =
         QStringLiteral("QEMU (accelerator %1) ended after %2 s: %3\nIts console, last lines:\n%4")
-            .arg(QLatin1String(Accelerator),
-                 QString::number(clock.elapsed() / 1000.0, 'f', 1),
+            .arg(QLatin1String(Accelerator), QString::number(clock.elapsed() / 1000.0, 'f', 1),
                  QString::fromLocal8Bit(messages), LastLines(m_console));
     return false;
   }
   if (!ready || m_hostPty.isEmpty()) {
-    m_error = QStringLiteral("the guest was not up within %1 s (accelerator %2).\n"
-                             "Its console, last lines:\n%3\nQEMU's messages:\n%4")
+    m_error = QStringLiteral(
+                  "the guest was not up within %1 s (accelerator %2).\n"
+                  "Its console, last lines:\n%3\nQEMU's messages:\n%4")
                   .arg(QString::number(clock.elapsed() / 1000.0, 'f', 1),
                        QLatin1String(Accelerator), LastLines(m_console), LastLines(messages));
     return false;

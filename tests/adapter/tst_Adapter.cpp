@@ -396,9 +396,10 @@ int main(int argc, char* argv[]) {
                 qPrintable(guest.Error()));
     return guest.DidNotStart() ? 77 : 1;
   }
-  std::printf("The guest was up after %.1f s (accelerator %s); the adapter's line is %s on the "
-              "host.\n",
-              guest.BootMs() / 1000.0, GuestMachine::Accelerator, qPrintable(guest.HostPty()));
+  std::printf(
+      "The guest was up after %.1f s (accelerator %s); the adapter's line is %s on the "
+      "host.\n",
+      guest.BootMs() / 1000.0, GuestMachine::Accelerator, qPrintable(guest.HostPty()));
   std::fflush(stdout);
   AdapterTest test(guest);
   return QTest::qExec(&test, argc, argv);

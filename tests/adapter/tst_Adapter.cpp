@@ -51,6 +51,9 @@ constexpr double kLostLimitS = 5.0;
 // The CPU time a run may use from the unplug to its end (0.8 s measured for the window).
 constexpr double kCpuSinceLostLimitS = 2.0;
 
+// A run in the guest on a loaded host (software emulation): a few seconds on a quiet one.
+constexpr int kCommandLimitMs = 120000;
+
 struct Measured {
   int status = -1;
   QString out;
@@ -124,7 +127,13 @@ class AdapterTest : public QObject {
   }
   Measured Finish(int id) {
     Measured m;
-    if (m_guest.Wait(id, 120000) != 0) return m;
+    const int ended = m_guest.Wait(id, kCommandLimitMs);
+    if (ended != 0) {
+      m.err = ended < 0 ? QStringLiteral("the guest's command did not end within %1 s")
+                              .arg(kCommandLimitMs / 1000)
+                        : QStringLiteral("the guest's command failed with status %1").arg(ended);
+      return m;
+    }
     const QString out = QStringLiteral("%1/case%2").arg(m_guest.Folder()).arg(m_case);
     const auto read = [&out](const char* what) {
       QFile file(out + '.' + what);

@@ -273,8 +273,11 @@ QString PodCopy::Advice(const QString& fileName) const {
 }
 
 QString PodCopy::Addresses(const Range& range) {
+  // Whole bytes, at least two: 0x3FFE, 0x010000, 0x08000000.
   const auto hex = [](quint64 value) {
-    return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(4, '0');
+    QString digits = QString::number(value, 16).toUpper();
+    return QStringLiteral("0x") +
+           digits.rightJustified(std::max<qsizetype>(4, (digits.size() + 1) / 2 * 2), '0');
   };
   if (range.First == range.Last) return hex(range.First);
   return hex(range.First) + '-' + hex(range.Last);

@@ -156,7 +156,7 @@ class FileCheckTest : public QObject {
     QTest::newRow("an end record with a start address") << kData + "\n:0000C3013C\n"
                                                         << true << true;
     QTest::newRow("data at 0x810000: no copy can help")
-        << kData + "\n:020000040081F9\n" + kData + "\n" + kEnd << true << false;
+        << kData + "\n:02000004008179\n" + kData + "\n" + kEnd << true << false;
     QTest::newRow("a record type with no meaning: no copy")
         << kData + "\n:0000000BF5\n" + kEnd << true << false;
     // A copy is made of whole records only: the broken one must be mended first.

@@ -181,11 +181,12 @@ class PodCopyWalk {
       return;
     }
     if (record.Count == 0) return;  // no data to place
-    if (m_segment && quint32(record.Address) + quint32(record.Count) - 1 > kPodTop)
-      return Refuse(index, QStringLiteral("runs past the end of its 64 KB segment"));
-    if (last > kPodTop) {
+    // Within a segment the offset wraps to the segment's start, so a record that runs past
+    // its end has data at base + 0xFFFF, above 64 KB, since the base is not 0.
+    const bool wraps = m_segment && quint64(record.Address) + quint64(record.Count) - 1 > kPodTop;
+    if (wraps || last > kPodTop) {
       m_hasHigh = true;
-      return m_high.Add(std::max(first, kPodTop + 1), last);
+      return m_high.Add(std::max(first, kPodTop + 1), wraps ? m_base + kPodTop : last);
     }
     if (m_hasHigh) return;  // no copy: only the ranges are still wanted
     if (!record.ChecksumRight)
@@ -199,7 +200,6 @@ class PodCopyWalk {
   void Refuse(qsizetype index, const QString& what) {
     m_copy.m_why = QStringLiteral("No copy can be written: line %1 %2.")
                        .arg(QString::number(m_file.FileLine(index)), what);
-    m_copy.m_lines.clear();
   }
 
   void Lost(const QList<PodCopy::Range>& high) {
@@ -214,7 +214,6 @@ class PodCopyWalk {
                        "the Pod's 16-bit addresses, and would be lost. What usually "
                        "puts it there: %2.")
                        .arg(ranges.join(QStringLiteral(", ")), causes.join(QStringLiteral("; ")));
-    m_copy.m_lines.clear();
   }
 
   const FirmwareFile& m_file;
@@ -229,7 +228,10 @@ class PodCopyWalk {
 PodCopy PodCopy::Of(const FirmwareFile& file) {
   PodCopy copy;
   PodCopyWalk(file, copy).Run();
-  return copy;
+  if (copy.Possible()) return copy;
+  PodCopy none;  // nothing of a copy that cannot be
+  none.m_why = copy.m_why;
+  return none;
 }
 
 QByteArray PodCopy::Text() const {

@@ -40,7 +40,7 @@ QByteArray WholeLine(const QByteArray& line) {
 
 }  // namespace
 
-class PodCopyTest : public QObject {
+class CliPodCopyTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -269,5 +269,5 @@ class PodCopyTest : public QObject {
   }
 };
 
-QTEST_MAIN(PodCopyTest)
-#include "tst_PodCopy.moc"
+QTEST_MAIN(CliPodCopyTest)
+#include "tst_CliPodCopy.moc"

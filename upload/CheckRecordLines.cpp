@@ -77,9 +77,9 @@ class LineCheck {
   }
 
   [[noreturn]] void Refuse(const QString& what) const {
-    throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3.")
-                            .arg(m_file.FileLine(m_index))
-                            .arg(m_file.FileName(), what));
+    throw RecordRefusal(
+        QStringLiteral("Line %1 of \"%2\" cannot be sent: %3.")
+            .arg(QString::number(m_file.FileLine(m_index)), m_file.FileName(), what));
   }
 
   const FirmwareFile& m_file;

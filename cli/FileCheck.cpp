@@ -61,8 +61,7 @@ class Coverage {
 
 class Walk {
  public:
-  Walk(const FirmwareFile& file, FileCheck& check)
-      : m_file(file), m_check(check), m_copy(PodCopy::Of(file)) {}
+  Walk(const FirmwareFile& file, FileCheck& check) : m_file(file), m_check(check) {}
 
   // The data records up to the line that ends the data, which is reported unless it is the end
   // record; then the lines after it. Past a record that stops a run, the data is still read to
@@ -173,8 +172,10 @@ class Walk {
     Find(index, HexRecord::TypeColumn, what);
     FileCheck::Finding& stop = m_check.Findings.last();
     stop.StopsTheRun = true;
-    stop.Advice = m_copy.Advice(m_file.FileName());
-    if (m_copy.Possible()) stop.Remedy = PodCopy::Command(m_file.FileName());
+    // Made only for a file that needs it: a copy holds the file's record lines once more.
+    const PodCopy copy = PodCopy::Of(m_file);
+    stop.Advice = copy.Advice(m_file.FileName());
+    if (copy.Possible()) stop.Remedy = PodCopy::Command(m_file.FileName());
   }
 
   // The end record with blanks or tabs after it, which the run takes for another record.
@@ -198,7 +199,6 @@ class Walk {
 
   const FirmwareFile& m_file;
   FileCheck& m_check;
-  const PodCopy m_copy;
   Coverage m_covered;
   quint32 m_base = 0;         // from the last extended address record
   bool m_stopped = false;     // a run stops at a record already found

@@ -12,6 +12,8 @@
 #include <QJsonObject>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 namespace {
@@ -122,6 +124,18 @@ class CliPodCopyTest : public QObject {
     QByteArray wire = "|V";
     for (const QByteArray& line : copy) wire += WholeLine(line);
     QCOMPARE(com5.Received(), wire + kEnd + kBurn);
+
+    // Where the record the Pod cannot take comes after all the data, the original sent as it
+    // is puts the same data records on the wire before it stops there.
+    const qsizetype stop =
+        std::find_if(original.cbegin(), original.cend(),
+                     [](const QByteArray& line) { return line.mid(7, 2) != "00"; }) -
+        original.cbegin();
+    if (copy != DataRecords(original) || original.lastIndexOf(copy.constLast()) > stop) return;
+    const qsizetype before = com5.Received().size();
+    const CliResult asIs = bench.Run({"program", "--port", "5", "--send-as-is", file});
+    QCOMPARE(asIs.status, 4);
+    QCOMPARE(com5.Received().mid(before), wire + "\x1b");
   }
 
   // Data at or above 64 KB has no place in the Pod: no copy, the range and what usually puts

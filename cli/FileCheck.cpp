@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "AddressCoverage.h"
 #include "ByteNames.h"
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
@@ -12,52 +13,11 @@
 
 #include <QJsonArray>
 
-#include <iterator>
-#include <map>
-
 namespace {
 
 QString Caption(Outcome::ProgramCode code) {
   return MessageForOutcome(Outcome::Program(code), {}, 0).Caption;
 }
-
-// The address ranges that data covers, merged, telling whether a new range meets bytes
-// already covered. Its size follows the file's runs of data, whatever addresses they name.
-class Coverage {
- public:
-  // True when [first, last] meets a range already covered.
-  bool Add(quint64 first, quint64 last) {
-    bool overlap = false;
-    auto next = m_ranges.upper_bound(first);
-    if (next != m_ranges.begin()) {
-      const auto before = std::prev(next);
-      overlap = before->second >= first;
-      if (before->second + 1 >= first) {
-        first = before->first;
-        last = std::max(last, before->second);
-        next = m_ranges.erase(before);
-      }
-    }
-    while (next != m_ranges.end() && next->first <= last + 1) {
-      overlap = overlap || next->first <= last;
-      last = std::max(last, next->second);
-      next = m_ranges.erase(next);
-    }
-    m_ranges.emplace(first, last);
-    return overlap;
-  }
-  std::optional<quint32> Lowest() const {
-    if (m_ranges.empty()) return std::nullopt;
-    return quint32(m_ranges.cbegin()->first);
-  }
-  std::optional<quint32> Highest() const {
-    if (m_ranges.empty()) return std::nullopt;
-    return quint32(m_ranges.crbegin()->second);
-  }
-
- private:
-  std::map<quint64, quint64> m_ranges;  // first -> last, apart and not touching
-};
 
 class Walk {
  public:
@@ -199,7 +159,7 @@ class Walk {
 
   const FirmwareFile& m_file;
   FileCheck& m_check;
-  Coverage m_covered;
+  AddressCoverage m_covered;
   quint32 m_base = 0;         // from the last extended address record
   bool m_stopped = false;     // a run stops at a record already found
   bool m_ended = false;       // an end record, or a record of its type, ends the reading
@@ -243,7 +203,7 @@ FileCheck FileCheck::Of(const QString& fileName) {
 namespace {
 
 // An address, in four hexadecimal digits or more: the file's own may lie beyond 16 bits.
-QString HexAddress(quint32 value) {
+QString HexAddress(quint64 value) {
   return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -260,7 +220,7 @@ QString CheckReport(const FileCheck& check) {
     report += Where(finding) + finding.Text + '\n';
     if (!finding.Advice.isEmpty()) report += QStringLiteral("  ") + finding.Advice + '\n';
   }
-  const auto address = [](const std::optional<quint32>& value) {
+  const auto address = [](const std::optional<quint64>& value) {
     return value ? HexAddress(*value) : QStringLiteral("none");
   };
   report += QStringLiteral("Record lines: %1\n").arg(check.RecordLines);
@@ -285,7 +245,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
                                 {"run_goes_on", finding.RunGoesOn},
                                 {"remedy", finding.Remedy.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                     : QJsonValue(finding.Remedy)}});
-  const auto address = [](const std::optional<quint32>& value) {
+  const auto address = [](const std::optional<quint64>& value) {
     return value ? QJsonValue(HexAddress(*value)) : QJsonValue(QJsonValue::Null);
   };
   return {{"schema", kJsonSchema},

@@ -32,8 +32,8 @@ struct FileCheck {
   // those whose fields all convert. Addresses are the file's own: an extended segment or
   // linear address record moves those after it beyond 16 bits.
   qsizetype DataBytes = 0;
-  std::optional<quint32> LowestAddress;
-  std::optional<quint32> HighestAddress;
+  std::optional<quint64> LowestAddress;
+  std::optional<quint64> HighestAddress;
   bool Overlap = false;
   quint16 Sum = 0;  // the 16-bit sum the Pod is expected to answer after the end record
 

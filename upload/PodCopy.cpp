@@ -8,8 +8,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <iterator>
-#include <map>
 #include <optional>
 
 namespace {
@@ -31,47 +29,6 @@ QString CopyName(const QString& fileName) {
   if (dot > 0) return name.left(dot) + QStringLiteral("-pod") + name.mid(dot);
   return name + QStringLiteral("-pod.hex");
 }
-
-// Merged address ranges, telling which addresses a new range writes again.
-class Coverage {
- public:
-  void Add(quint64 first, quint64 last) {
-    auto next = m_ranges.upper_bound(first);
-    if (next != m_ranges.begin() && std::prev(next)->second + 1 >= first) --next;
-    while (next != m_ranges.end() && next->first <= last + 1) {
-      const quint64 from = std::max(first, next->first);
-      const quint64 to = std::min(last, next->second);
-      if (from <= to) Overlap(from, to);
-      first = std::min(first, next->first);
-      last = std::max(last, next->second);
-      next = m_ranges.erase(next);
-    }
-    m_ranges.emplace(first, last);
-  }
-  QList<PodCopy::Range> Overlaps() const { return Ranges(m_overlaps); }
-  QList<PodCopy::Range> Covered() const { return Ranges(m_ranges); }
-
- private:
-  static QList<PodCopy::Range> Ranges(const std::map<quint64, quint64>& ranges) {
-    QList<PodCopy::Range> list;
-    for (const auto& [first, last] : ranges) list.append({first, last});
-    return list;
-  }
-
-  void Overlap(quint64 first, quint64 last) {
-    auto next = m_overlaps.upper_bound(first);
-    if (next != m_overlaps.begin() && std::prev(next)->second + 1 >= first) --next;
-    while (next != m_overlaps.end() && next->first <= last + 1) {
-      first = std::min(first, next->first);
-      last = std::max(last, next->second);
-      next = m_overlaps.erase(next);
-    }
-    m_overlaps.emplace(first, last);
-  }
-
-  std::map<quint64, quint64> m_ranges;    // first -> last, apart and not touching
-  std::map<quint64, quint64> m_overlaps;  // the same, for addresses written twice or more
-};
 
 // A record line whose every field is there and hexadecimal, blanks after it aside.
 struct WholeRecord {
@@ -161,7 +118,7 @@ class PodCopyWalk {
     }
     if (Whole(m_file.Line(index))->Count != 0)
       return Refuse(index, QStringLiteral("is an end record with data bytes"));
-    if (const QList<PodCopy::Range> high = m_high.Covered(); !high.isEmpty()) return Lost(high);
+    if (const QList<PodCopy::Range> high = m_high.Ranges(); !high.isEmpty()) return Lost(high);
     m_copy.m_endReplaced = m_file.Line(index) != HexRecord::EndRecord;
     m_copy.m_lines.append(HexRecord::EndRecord.toByteArray());
     m_copy.m_afterTheEnd = m_file.Count() - index - 1;
@@ -185,10 +142,10 @@ class PodCopyWalk {
     // its end has data at base + 0xFFFF, above 64 KB, since the base is not 0.
     const bool wraps = m_segment && quint64(record.Address) + quint64(record.Count) - 1 > kPodTop;
     if (wraps || last > kPodTop) {
-      m_hasHigh = true;
-      return m_high.Add(std::max(first, kPodTop + 1), wraps ? m_base + kPodTop : last);
+      m_high.Add(std::max(first, kPodTop + 1), wraps ? m_base + kPodTop : last);
+      return;
     }
-    if (m_hasHigh) return;  // no copy: only the ranges are still wanted
+    if (!m_high.IsEmpty()) return;  // no copy: only the ranges are still wanted
     if (!record.ChecksumRight)
       return Refuse(index, QStringLiteral("has a wrong record checksum, which a copy that moves "
                                           "the record would hide"));
@@ -220,9 +177,8 @@ class PodCopyWalk {
   PodCopy& m_copy;
   quint64 m_base = 0;
   bool m_segment = false;
-  Coverage m_covered;
-  Coverage m_high;  // data at or above 64 KB
-  bool m_hasHigh = false;
+  AddressCoverage m_covered;
+  AddressCoverage m_high;  // data at or above 64 KB
 };
 
 PodCopy PodCopy::Of(const FirmwareFile& file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AddressCoverage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -16,10 +18,7 @@ class FirmwareFile;
 // then there is no copy.
 class PodCopy {
  public:
-  struct Range {
-    quint64 First;
-    quint64 Last;
-  };
+  using Range = AddressCoverage::Range;
 
   static PodCopy Of(const FirmwareFile& file);
 

@@ -46,6 +46,13 @@ const QCommandLineOption kSendAsIs(
                    "the Pod's own answer. Without it such a file is refused before the port "
                    "opens."));
 
+const QCommandLineOption kPodCopy(
+    QStringLiteral("pod-copy"),
+    QStringLiteral("check: write to file the copy of the firmware that the Pod takes, its data "
+                   "records at their own 16-bit addresses and the end record; nothing is "
+                   "written when data lies at or above 64 KB."),
+    QStringLiteral("file"));
+
 // The commands and what each takes: the synopsis of --help and of the man page, and the
 // commands a command line that names none is told of.
 struct Form {
@@ -56,7 +63,7 @@ constexpr Form kForms[] = {
     {"program",
      "--port N [--port M ...] [--baud RATE] [--log FILE] [--history FILE] [--json] "
      "[--send-as-is] FILE"},
-    {"check", "[--json] FILE"},
+    {"check", "[--json] [--pod-copy OUT] FILE"},
     {"ports", "[--json]"},
 };
 
@@ -98,14 +105,17 @@ constexpr char kDescription[] =
     "Exit status of program:\n"
     "%1\n"
     "Exit status of check: 0 when it finds nothing, 1 for any finding (a line a run refuses,\n"
-    "a wrong record checksum, Bad Final Line, Extra Commands), 6 when the file cannot be read.";
+    "a wrong record checksum, Bad Final Line, Extra Commands), 6 when the file cannot be read.\n"
+    "check --pod-copy: 0 once the copy is written and read back, 1 when no copy can be, 2 when\n"
+    "OUT is the firmware or no regular file, 6 when the file cannot be read, 8 when OUT cannot\n"
+    "be written.";
 
 void Configure(QCommandLineParser& parser) {
   parser.setApplicationDescription(
       QString::fromLatin1(kDescription).arg(ExitStatusList(90).chopped(1)));
   parser.addHelpOption();
   parser.addVersionOption();
-  parser.addOptions({kPort, kBaud, kLog, kHistory, kJson, kSendAsIs});
+  parser.addOptions({kPort, kBaud, kLog, kHistory, kJson, kSendAsIs, kPodCopy});
   parser.addPositionalArgument(QStringLiteral("command"), CommandNames() + '.',
                                QStringLiteral("COMMAND"));
   parser.addPositionalArgument(QStringLiteral("file"),
@@ -166,7 +176,8 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     line.Action = Command::Ports;
     line.Json = parser.isSet(kJson);
     if (positional.size() != 1 || parser.isSet(kPort) || parser.isSet(kBaud) ||
-        parser.isSet(kLog) || parser.isSet(kHistory) || parser.isSet(kSendAsIs)) {
+        parser.isSet(kLog) || parser.isSet(kHistory) || parser.isSet(kSendAsIs) ||
+        parser.isSet(kPodCopy)) {
       error = QStringLiteral("ports takes no file and no option but --json");
       return false;
     }
@@ -190,12 +201,21 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   line.History = parser.value(kHistory);
   if (positional[0] == QLatin1String("check")) {
     line.Action = Command::Check;
+    line.PodCopy = parser.value(kPodCopy);
     if (parser.isSet(kPort) || parser.isSet(kBaud) || parser.isSet(kLog) ||
         parser.isSet(kHistory) || parser.isSet(kSendAsIs)) {
-      error = QStringLiteral("check takes no options but --json, only the file");
+      error = QStringLiteral("check takes no options but --json and --pod-copy, only the file");
+      return false;
+    }
+    if (parser.isSet(kPodCopy) && line.PodCopy.isEmpty()) {
+      error = QStringLiteral("--pod-copy: expected the name of the copy");
       return false;
     }
     return true;
+  }
+  if (parser.isSet(kPodCopy)) {
+    error = QStringLiteral("--pod-copy goes with check");
+    return false;
   }
   line.Action = Command::Program;
   line.SendAsIs = parser.isSet(kSendAsIs);

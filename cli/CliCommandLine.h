@@ -20,6 +20,7 @@ struct CliCommandLine {
   bool Json = false;
   bool SendAsIs = false;  // program: send a file even when the check finds a record the Pod
                           // cannot take
+  QString PodCopy;        // check: the file to write the Pod's copy of the firmware into
   bool Help = false;
   bool Version = false;
 

@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "AddressCoverage.h"
 #include "ByteNames.h"
 #include "CheckRecordLines.h"
 #include "FirmwareFile.h"
@@ -7,111 +8,16 @@
 #include "HexToInt.h"
 #include "JsonSchema.h"
 #include "OutcomeMessage.h"
+#include "PodCopy.h"
 #include "UploadError.h"
 
 #include <QJsonArray>
-#include <QRegularExpression>
-
-#include <iterator>
-#include <map>
 
 namespace {
 
 QString Caption(Outcome::ProgramCode code) {
   return MessageForOutcome(Outcome::Program(code), {}, 0).Caption;
 }
-
-// A word as a POSIX shell reads it back unchanged.
-QString ShellWord(QString word) {
-  static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./+,:@%=-]+$"));
-  if (word.startsWith(QLatin1Char('-'))) word.prepend(QStringLiteral("./"));
-  if (plain.match(word).hasMatch()) return word;
-  return '\'' + word.replace(QLatin1Char('\''), QStringLiteral("'\\''")) + '\'';
-}
-
-// "fw.hex" gives "fw-pod.hex", beside it.
-QString CopyName(const QString& name) {
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot > name.lastIndexOf(QLatin1Char('/')) + 1)
-    return name.left(dot) + QStringLiteral("-pod") + name.mid(dot);
-  return name + QStringLiteral("-pod.hex");
-}
-
-// srecord's srec_cat writes the data alone, without start address records, at 16-bit
-// addresses, and fails without writing when any data lies above 64 KB.
-QString PodCopyCommand(const QString& name) {
-  return QStringLiteral(
-             "A copy the Pod takes, its data at 16-bit addresses and no start address (refused "
-             "when data lies above 64 KB): srec_cat %1 -intel -disable=exec-start-address -o %2 "
-             "-intel -address-length=2")
-      .arg(ShellWord(name), ShellWord(CopyName(name)));
-}
-
-// The record types of Intel HEX that compilers write and the Pod cannot take.
-enum RecordType : quint8 {
-  kData = 0,
-  kEndOfFile = 1,
-  kExtendedSegmentAddress = 2,
-  kStartSegmentAddress = 3,
-  kExtendedLinearAddress = 4,
-  kStartLinearAddress = 5,
-};
-
-// What a record of type is, and why the Pod cannot take it; empty for a type with no meaning.
-QString WhatTheRecordIs(quint8 type) {
-  const QString addresses = QStringLiteral("the Pod takes 16-bit addresses only");
-  const QString start = QStringLiteral("the Pod has no use for a start address");
-  switch (type) {
-    case kExtendedSegmentAddress:
-      return QStringLiteral("an extended segment address: ") + addresses;
-    case kStartSegmentAddress:
-      return QStringLiteral("a start segment address: ") + start;
-    case kExtendedLinearAddress:
-      return QStringLiteral("an extended linear address: ") + addresses;
-    case kStartLinearAddress:
-      return QStringLiteral("a start linear address: ") + start;
-    default:
-      return {};
-  }
-}
-
-// The address ranges that data covers, merged, telling whether a new range meets bytes
-// already covered. Its size follows the file's runs of data, whatever addresses they name.
-class Coverage {
- public:
-  // True when [first, last] meets a range already covered.
-  bool Add(quint64 first, quint64 last) {
-    bool overlap = false;
-    auto next = m_ranges.upper_bound(first);
-    if (next != m_ranges.begin()) {
-      const auto before = std::prev(next);
-      overlap = before->second >= first;
-      if (before->second + 1 >= first) {
-        first = before->first;
-        last = std::max(last, before->second);
-        next = m_ranges.erase(before);
-      }
-    }
-    while (next != m_ranges.end() && next->first <= last + 1) {
-      overlap = overlap || next->first <= last;
-      last = std::max(last, next->second);
-      next = m_ranges.erase(next);
-    }
-    m_ranges.emplace(first, last);
-    return overlap;
-  }
-  std::optional<quint32> Lowest() const {
-    if (m_ranges.empty()) return std::nullopt;
-    return quint32(m_ranges.cbegin()->first);
-  }
-  std::optional<quint32> Highest() const {
-    if (m_ranges.empty()) return std::nullopt;
-    return quint32(m_ranges.crbegin()->second);
-  }
-
- private:
-  std::map<quint64, quint64> m_ranges;  // first -> last, apart and not touching
-};
 
 class Walk {
  public:
@@ -129,7 +35,7 @@ class Walk {
         return record.Type();
       });
       if (!type) continue;  // refused before anything is sent: the refusal says why
-      if (*type == kData)
+      if (*type == HexRecord::DataType)
         Data(index, record);
       else
         Other(index, record, *type);
@@ -162,6 +68,7 @@ class Walk {
            true);
     m_check.Sum += sum;
     m_check.DataBytes += *count;
+    m_dataBefore = m_dataBefore || !m_stopped;
     if (*count == 0) return;
     // The offset wraps within its 64 KB, after the base that an extended address gave.
     const quint32 last = quint32(*address) + *count - 1;
@@ -188,32 +95,53 @@ class Walk {
       }
       Stop(index, record, type);
     }
-    if (type == kEndOfFile) m_ended = true;
-    if (type != kExtendedSegmentAddress && type != kExtendedLinearAddress) return;
+    if (type == HexRecord::EndOfFileType) m_ended = true;
+    if (type != HexRecord::ExtendedSegmentAddressType &&
+        type != HexRecord::ExtendedLinearAddressType)
+      return;
     const auto value =
         Converted([&] { return quint32(record.DataByte(1) << 8 | record.DataByte(2)); });
     if (value && record.Count() == 2)
-      m_base = type == kExtendedSegmentAddress ? *value << 4 : *value << 16;
+      m_base = type == HexRecord::ExtendedSegmentAddressType ? *value << 4 : *value << 16;
   }
 
   void Stop(qsizetype index, const HexRecord& record, quint8 type) {
     m_stopped = true;
     const QString typeText = QString::fromLatin1(record.Field(HexRecord::TypeColumn).toByteArray());
-    const QString what = type == kEndOfFile ? QString() : WhatTheRecordIs(type);
-    if (what.isEmpty()) {
-      Find(index, HexRecord::TypeColumn,
-           QStringLiteral("record type %1 and not the end record %2: a run stops here with "
-                          "\"%3\"")
-               .arg(typeText, QString::fromLatin1(HexRecord::EndRecord.toByteArray()),
-                    Caption(Outcome::BadFinalLine)));
-    } else {
-      Find(index, HexRecord::TypeColumn,
-           QStringLiteral("record type %1, %2; a run sends the data before it and stops here "
-                          "with \"%3\"")
-               .arg(typeText, what, Caption(Outcome::BadFinalLine)));
-      m_check.Findings.last().Remedy = PodCopyCommand(m_file.FileName());
-    }
-    m_check.Findings.last().StopsTheRun = true;
+    const QString end = QString::fromLatin1(HexRecord::EndRecord.toByteArray());
+    const QString caption = Caption(Outcome::BadFinalLine);
+    QString what;
+    if (!PodCopy::IsAddressRecord(type))
+      what = EndsInBlanks(record.Line())
+                 ? QStringLiteral(
+                       "the end record %1 has blanks after it: a run stops here with "
+                       "\"%2\"")
+                       .arg(end, caption)
+                 : QStringLiteral(
+                       "record type %1 and not the end record %2: a run stops here "
+                       "with \"%3\"")
+                       .arg(typeText, end, caption);
+    else if (m_dataBefore)
+      what = QStringLiteral(
+                 "record type %1, %2; a run sends the data before it and stops here "
+                 "with \"%3\"")
+                 .arg(typeText, PodCopy::WhatTheRecordIs(type), caption);
+    else
+      what = QStringLiteral("record type %1, %2; a run stops here with \"%3\", before any data")
+                 .arg(typeText, PodCopy::WhatTheRecordIs(type), caption);
+    Find(index, HexRecord::TypeColumn, what);
+    FileCheck::Finding& stop = m_check.Findings.last();
+    stop.StopsTheRun = true;
+    // Made only for a file that needs it: a copy holds the file's record lines once more.
+    const PodCopy copy = PodCopy::Of(m_file);
+    stop.Advice = copy.Advice(m_file.FileName());
+    if (copy.Possible()) stop.Remedy = PodCopy::Command(m_file.FileName());
+  }
+
+  // The end record with blanks or tabs after it, which the run takes for another record.
+  static bool EndsInBlanks(QByteArrayView line) {
+    while (line.endsWith(' ') || line.endsWith('\t')) line.chop(1);
+    return line == HexRecord::EndRecord;
   }
 
   void LinesAfterTheEnd(qsizetype end) {
@@ -226,15 +154,16 @@ class Walk {
   }
 
   void Find(qsizetype index, int column, const QString& text, bool runGoesOn = false) {
-    m_check.Findings.append({m_file.FileLine(index), column, text, runGoesOn, false, {}});
+    m_check.Findings.append({m_file.FileLine(index), column, text, runGoesOn, false, {}, {}});
   }
 
   const FirmwareFile& m_file;
   FileCheck& m_check;
-  Coverage m_covered;
-  quint32 m_base = 0;      // from the last extended address record
-  bool m_stopped = false;  // a run stops at a record already found
-  bool m_ended = false;    // an end record, or a record of its type, ends the reading
+  AddressCoverage m_covered;
+  quint32 m_base = 0;         // from the last extended address record
+  bool m_stopped = false;     // a run stops at a record already found
+  bool m_ended = false;       // an end record, or a record of its type, ends the reading
+  bool m_dataBefore = false;  // a run sends a data record before the one it stops at
 };
 
 }  // namespace
@@ -245,14 +174,17 @@ FileCheck FileCheck::Of(const QString& fileName) {
   try {
     file.emplace(FirmwareFile::Load(fileName));
   } catch (const RecordRefusal& refusal) {
-    check.Findings.append({0, 0, refusal.Finding(), false, false, {}});
+    check.Findings.append({0, 0, refusal.Finding(), false, false, {}, {}});
     return check;
   }
   check.RecordLines = file->Count();
+  check.FileSize = file->Size();
+  check.FileSha256 = file->Sha256();
   if (file->TotalChars() == 0) {
     Finding noCommands;
     noCommands.Text = QStringLiteral("no line begins with \":\": a run ends at once with \"%1\"")
                           .arg(Caption(Outcome::NoCommands));
+    noCommands.StopsTheRun = true;
     check.Findings.append(noCommands);
     return check;
   }
@@ -260,9 +192,9 @@ FileCheck FileCheck::Of(const QString& fileName) {
   // The run's own check before anything is sent: its refusal, word for word, but for the
   // words on what was sent.
   try {
-    CheckRecordLines(*file);
+    CheckRecordLines(*file, AddressRecords::SentAsIs);
   } catch (const RecordRefusal& refusal) {
-    check.Findings.append({0, 0, refusal.Finding(), false, false, {}});
+    check.Findings.append({0, 0, refusal.Finding(), false, false, {}, {}});
   }
   Walk(*file, check).Run();
   return check;
@@ -271,7 +203,7 @@ FileCheck FileCheck::Of(const QString& fileName) {
 namespace {
 
 // An address, in four hexadecimal digits or more: the file's own may lie beyond 16 bits.
-QString HexAddress(quint32 value) {
+QString HexAddress(quint64 value) {
   return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -286,9 +218,9 @@ QString CheckReport(const FileCheck& check) {
   QString report;
   for (const FileCheck::Finding& finding : check.Findings) {
     report += Where(finding) + finding.Text + '\n';
-    if (!finding.Remedy.isEmpty()) report += QStringLiteral("  ") + finding.Remedy + '\n';
+    if (!finding.Advice.isEmpty()) report += QStringLiteral("  ") + finding.Advice + '\n';
   }
-  const auto address = [](const std::optional<quint32>& value) {
+  const auto address = [](const std::optional<quint64>& value) {
     return value ? HexAddress(*value) : QStringLiteral("none");
   };
   report += QStringLiteral("Record lines: %1\n").arg(check.RecordLines);
@@ -313,7 +245,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check) {
                                 {"run_goes_on", finding.RunGoesOn},
                                 {"remedy", finding.Remedy.isEmpty() ? QJsonValue(QJsonValue::Null)
                                                                     : QJsonValue(finding.Remedy)}});
-  const auto address = [](const std::optional<quint32>& value) {
+  const auto address = [](const std::optional<quint64>& value) {
     return value ? QJsonValue(HexAddress(*value)) : QJsonValue(QJsonValue::Null);
   };
   return {{"schema", kJsonSchema},
@@ -337,14 +269,18 @@ const FileCheck::Finding* FileCheck::Stop() const {
   return first != Findings.cend() && first->StopsTheRun ? &*first : nullptr;
 }
 
-QString StopRefusal(const QString& fileName, const FileCheck& check) {
+QString StopRefusal(const QString& fileName, const FileCheck& check, bool sendAsIs) {
   const FileCheck::Finding* stop = check.Stop();
   if (!stop) return {};
+  if (stop->Line == 0)
+    return QStringLiteral("The file \"%1\" holds no record line: %2. Nothing was sent to the Pod.")
+        .arg(fileName, stop->Text);
+  if (sendAsIs) return {};
   QString text =
       QStringLiteral(
           "Line %1 of \"%2\", column %3: %4. Nothing was sent to the Pod "
           "(--send-as-is sends the file as it is).")
           .arg(QString::number(stop->Line), fileName, QString::number(stop->Column), stop->Text);
-  if (!stop->Remedy.isEmpty()) text += '\n' + stop->Remedy;
+  if (!stop->Advice.isEmpty()) text += '\n' + stop->Advice;
   return text;
 }

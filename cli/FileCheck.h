@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -17,19 +18,22 @@ struct FileCheck {
     QString Text;
     bool RunGoesOn = false;  // the run sends the line as it is (a wrong record checksum)
     // A record the Pod cannot take where the data must end: the run sends the data before it
-    // and stops there ("Bad Final Line").
+    // and stops there ("Bad Final Line"); or, on no line, a file without a record line.
     bool StopsTheRun = false;
-    QString Remedy;  // a command that writes a copy the Pod takes; empty when there is none
+    QString Remedy;  // the command that writes a copy the Pod takes; empty when none can
+    QString Advice;  // the remedy in a sentence, or why no copy can help
   };
 
   QList<Finding> Findings;
   qsizetype RecordLines = 0;
+  qint64 FileSize = -1;   // the file as read; -1 and empty when it could not be
+  QByteArray FileSha256;  // 32 bytes
   // The data records up to the end record, read on past the records the Pod cannot take,
   // those whose fields all convert. Addresses are the file's own: an extended segment or
   // linear address record moves those after it beyond 16 bits.
   qsizetype DataBytes = 0;
-  std::optional<quint32> LowestAddress;
-  std::optional<quint32> HighestAddress;
+  std::optional<quint64> LowestAddress;
+  std::optional<quint64> HighestAddress;
   bool Overlap = false;
   quint16 Sum = 0;  // the 16-bit sum the Pod is expected to answer after the end record
 
@@ -60,6 +64,7 @@ QJsonObject CheckJson(const QString& fileName, const FileCheck& check);
 // 0 when nothing was found, 1 otherwise.
 int CheckStatus(const FileCheck& check);
 
-// A program run's refusal of a file whose data ends at a record the Pod cannot take: the
-// finding, that nothing was sent, and the remedy; empty when the check found no such record.
-QString StopRefusal(const QString& fileName, const FileCheck& check);
+// A program run's refusal, before the port opens, of a file that holds no record line, or
+// (unless the file is sent as it is) whose data ends at a record the Pod cannot take: the
+// finding, that nothing was sent, and the remedy; empty when the run may go on.
+QString StopRefusal(const QString& fileName, const FileCheck& check, bool sendAsIs);

@@ -40,6 +40,7 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
       m_console(m_com, m_log.Sent(), m_log.Received()),
       m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
+  m_uploader.SendAsIs = options.SendAsIs;
   m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
   m_com.OnStopped = [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
@@ -59,13 +60,15 @@ RunResult ProgramRun::Run() {
 }
 
 bool ProgramRun::Refused(RunResult& result) const {
-  if (m_options.SendAsIs) return false;
   try {
-    const QString refusal = StopRefusal(m_options.File, FileCheck::Of(m_options.File));
+    const FileCheck check = FileCheck::Of(m_options.File);
+    const QString refusal = StopRefusal(m_options.File, check, m_options.SendAsIs);
     if (refusal.isEmpty()) return false;
     result.Status = ExitStatus::NoOutcome;
     result.Caption = ErrorCaption();
     result.Text = refusal;
+    result.Facts.FileSize = check.FileSize;
+    result.Facts.FileSha256 = check.FileSha256;
     return true;
   } catch (const UploadError&) {
     return false;  // the run reads the file again and reports it in its own words

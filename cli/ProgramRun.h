@@ -35,7 +35,8 @@ class ProgramRun {
   void Abort(const QString& signalName);
 
  private:
-  // A file whose data ends at a record the Pod cannot take is refused before the port opens.
+  // A file with no record line, or whose data ends at a record the Pod cannot take, is refused
+  // before the port opens.
   bool Refused(RunResult& result) const;
   void Attempt(RunResult& result);
   void Upload(RunResult& result);

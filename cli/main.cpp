@@ -6,6 +6,7 @@
 #include "FirmwareUploader.h"
 #include "OutputFile.h"
 #include "ParallelRun.h"
+#include "PodCopyFile.h"
 #include "PortList.h"
 #include "ProgramRun.h"
 #include "Progress.h"
@@ -34,7 +35,17 @@ void WriteJson(const QJsonObject& object) {
   Write(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + '\n');
 }
 
+int WritePodCopy(const CliCommandLine& line) {
+  const PodCopyFile::Result result = PodCopyFile::Write(line.PodCopy, line.File);
+  if (line.Json)
+    WriteJson(PodCopyFile::Json(line.PodCopy, line.File, result));
+  else
+    Write(result.Written ? stdout : stderr, TrimmedOfControls(result.Text) + '\n');
+  return result.Status;
+}
+
 int Check(const CliCommandLine& line) {
+  if (!line.PodCopy.isEmpty()) return WritePodCopy(line);
   try {
     const FileCheck check = FileCheck::Of(line.File);
     if (line.Json)
@@ -153,6 +164,15 @@ bool LogAccepted(const CliCommandLine& line, QString& error) {
   return true;
 }
 
+// A --pod-copy name that can never take the copy is a usage error before the file is read.
+bool PodCopyAccepted(const CliCommandLine& line, QString& error) {
+  if (line.PodCopy.isEmpty()) return true;
+  error = PodCopyFile::Refusal(line.PodCopy, line.File);
+  if (error.isEmpty()) return true;
+  error = QStringLiteral("--pod-copy: ") + error;
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -165,7 +185,7 @@ int main(int argc, char* argv[]) {
   CliCommandLine line;
   QString error;
   if (!CliCommandLine::Read(QCoreApplication::arguments(), line, error) ||
-      !LogAccepted(line, error)) {
+      !LogAccepted(line, error) || !PodCopyAccepted(line, error)) {
     Write(stderr, QStringLiteral("kestrel-cli: %1\nTry 'kestrel-cli --help'.\n").arg(error));
     return int(ExitStatus::Usage);
   }

@@ -6,6 +6,7 @@
 #include "HexRecord.h"
 #include "HexToInt.h"
 #include "MemoryFile.h"
+#include "PodCopy.h"
 #include "UploadError.h"
 
 #include <QByteArray>
@@ -77,6 +78,25 @@ void TakeEveryField(QByteArrayView line) {
   Field(record, HexRecord::ChecksumColumn(*count), 2);
 }
 
+// A Pod copy, when there is one, reads back as the same lines, ends with the end record, and
+// is its own copy: nothing left for a second copy to do.
+void CheckPodCopy(const FirmwareFile& file) {
+  const PodCopy copy = PodCopy::Of(file);
+  if (!copy.Possible()) {
+    if (!copy.Lines().isEmpty()) std::abort();
+    return;
+  }
+  if (copy.Lines().isEmpty() || copy.Lines().constLast() != HexRecord::EndRecord) std::abort();
+  static MemoryFile written;
+  const QByteArray text = copy.Text();
+  const FirmwareFile again = FirmwareFile::Load(
+      written.Write(reinterpret_cast<const uint8_t*>(text.constData()), size_t(text.size())));
+  const PodCopy twice = PodCopy::Of(again);
+  if (twice.Lines() != copy.Lines() || twice.AddressRecordsLeftOut() != 0 ||
+      twice.Rewritten() != 0 || twice.EndRecordReplaced())
+    std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -108,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TakeEveryField(line);
   }
   if (prepared->TotalChars() != qint32(total)) std::abort();
+  CheckPodCopy(*prepared);
 
   bool refused = false;
   try {

@@ -27,6 +27,15 @@ def firmware_files():
     write("firmware_file", "types", b":020000040000FA\r\n:0400000300001234B3\r\n:00000001ff\r\n")
     write("firmware_file", "wide", b":FF000000" + b"A5" * 255 + b"00\r\n")
     write("firmware_file", "empty", b"")
+    # As compilers write them: a base that moves data, overlaps, a start address, data above
+    # 64 KB, an end record with a start address.
+    write("firmware_file", "compiler",
+          b":020000020100FB\r\n:100000000C9434000C9446000C9446000C9446006A\r\n"
+          b":020000040000FA\r\n:023FFE000208B7\r\n:023FFF000208B6\r\n"
+          b":0400000300003800C1\r\n:0000C3013C\r\n")
+    write("firmware_file", "above64k",
+          b":10FFF0000C9434000C9446000C9446000C9446007B\r\n:020000040001F9\r\n"
+          b":100000000C9434000C9446000C9446000C9446006A\r\n:00000001FF\r\n")
 
 
 def hex_scan():

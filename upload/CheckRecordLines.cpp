@@ -1,8 +1,11 @@
 #include "CheckRecordLines.h"
 
+#include "ByteNames.h"
+
 #include "FirmwareFile.h"
 #include "HexRecord.h"
 #include "HexToInt.h"
+#include "PodCopy.h"
 #include "UploadError.h"
 #include "VisibleBytes.h"
 
@@ -74,9 +77,9 @@ class LineCheck {
   }
 
   [[noreturn]] void Refuse(const QString& what) const {
-    throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" cannot be sent: %3.")
-                            .arg(m_file.FileLine(m_index))
-                            .arg(m_file.FileName(), what));
+    throw RecordRefusal(
+        QStringLiteral("Line %1 of \"%2\" cannot be sent: %3.")
+            .arg(QString::number(m_file.FileLine(m_index)), m_file.FileName(), what));
   }
 
   const FirmwareFile& m_file;
@@ -85,11 +88,25 @@ class LineCheck {
   HexRecord m_record;
 };
 
+// A run would send the data before it and stop there with Bad Final Line: known now, before
+// the first byte.
+void RefuseAddressRecord(const FirmwareFile& file, qsizetype index) {
+  const quint8 type = HexRecord(file.Line(index)).Type();
+  if (!PodCopy::IsAddressRecord(type)) return;
+  throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" holds record type %3, %4. %5")
+                          .arg(QString::number(file.FileLine(index)), file.FileName(),
+                               QString::fromLatin1(HexByte(type)), PodCopy::WhatTheRecordIs(type),
+                               PodCopy::Of(file).Advice(file.FileName())));
+}
+
 }  // namespace
 
-void CheckRecordLines(const FirmwareFile& file) {
-  for (qsizetype index = 0; index < file.Count(); ++index)
-    if (!LineCheck(file, index).Check()) return;
+void CheckRecordLines(const FirmwareFile& file, AddressRecords addressRecords) {
+  for (qsizetype index = 0; index < file.Count(); ++index) {
+    if (LineCheck(file, index).Check()) continue;
+    if (addressRecords == AddressRecords::Refused) RefuseAddressRecord(file, index);
+    return;
+  }
   // Sending the data alone would leave the Pod in program mode with nothing to burn.
   throw RecordRefusal(QStringLiteral("The file \"%1\" ends after line %2 without the end record "
                                      "%3.")

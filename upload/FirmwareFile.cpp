@@ -50,8 +50,7 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
     } else if (IsIndentedRecord(line, lineEnd)) {
       throw RecordRefusal(QStringLiteral("Line %1 of \"%2\" has blanks or tabs before its \":\"; a "
                                          "record line must begin with \":\".")
-                              .arg(fileLine)
-                              .arg(m_fileName));
+                              .arg(QString::number(fileLine), m_fileName));
     }
     if (lineEnd == end) break;
     const bool crLf = *lineEnd == '\r' && lineEnd + 1 != end && lineEnd[1] == '\n';
@@ -63,8 +62,7 @@ FirmwareFile::FirmwareFile(const QString& fileName, QByteArray text)
 QByteArrayView FirmwareFile::Line(qsizetype index) const {
   if (index < 0 || index >= Count())
     throw UploadError(QStringLiteral("The file \"%1\" has no record line %2.")
-                          .arg(m_fileName)
-                          .arg(index + 1)
+                          .arg(m_fileName, QString::number(index + 1))
                           .toStdString());
   const Span& span = m_records[size_t(index)];
   return QByteArrayView(m_text).sliced(span.offset, span.length);

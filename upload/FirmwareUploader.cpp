@@ -65,7 +65,8 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
     if (run.TotalChars == 0) {
       run.Ending = Outcome::Program(Outcome::NoCommands);
     } else {
-      CheckRecordLines(*run.RecordLines);
+      CheckRecordLines(*run.RecordLines,
+                       SendAsIs ? AddressRecords::SentAsIs : AddressRecords::Refused);
       run.ShowDetails = m_view.DetailsVisible();
       engine.AddSent(0);
       engine.AddBurn(0);

@@ -31,6 +31,9 @@ class FirmwareUploader {
   UploadResult UploadFirmware(const QString& fileName, const std::function<void()>& pump);
 
   bool AbortRequested = false;
+  // Send a file with an extended or start address record as it is, up to that record, where the
+  // run stops with Bad Final Line; otherwise it is refused before anything is sent.
+  bool SendAsIs = false;
   // What a caller shows, once, when it has set AbortRequested.
   static QString AbortNote();
 

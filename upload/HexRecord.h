@@ -17,6 +17,17 @@ class HexRecord {
   // The only line that ends the data: a record whose type is not 0 must be exactly this.
   static constexpr QByteArrayView EndRecord{":00000001FF"};
 
+  // The record types of Intel HEX. The Pod takes data and the end record only; compilers also
+  // write the address records.
+  enum RecordType : quint8 {
+    DataType = 0,
+    EndOfFileType = 1,
+    ExtendedSegmentAddressType = 2,
+    StartSegmentAddressType = 3,
+    ExtendedLinearAddressType = 4,
+    StartLinearAddressType = 5,
+  };
+
   static constexpr int CountColumn = 2;
   static constexpr int AddressColumn = 4;
   static constexpr int TypeColumn = 8;
@@ -42,7 +53,7 @@ class HexRecord {
 
   // The end-of-data rule: a record of type 0 carries data; any other ends the data, and then
   // only the end record lets the run go on.
-  bool IsData() const { return Type() == 0; }
+  bool IsData() const { return Type() == DataType; }
   bool IsEndRecord() const { return m_line == EndRecord; }
 
   // The checksum that the record's own bytes call for (the two's complement of their sum), or

@@ -8,7 +8,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <csignal>
@@ -382,16 +381,15 @@ class CliProgramTest : public QObject {
     QTest::newRow("extended segment address on line 1")
         << QByteArrayList{":020000020000FC", kData, kEnd}
         << "Line 1 of \"%1\", column 8: record type 02, an extended segment address: the Pod "
-           "takes 16-bit addresses only; a run sends the data before it and stops here with "
-           "\"Bad Final Line\". Nothing was sent to the Pod (--send-as-is sends the file as it "
-           "is)."
+           "takes 16-bit addresses only; a run stops here with \"Bad Final Line\", before any "
+           "data. Nothing was sent to the Pod (--send-as-is sends the file as it is)."
         << true;
     QTest::newRow("end record in lower case")
         << QByteArrayList{kData, ":00000001ff"}
         << "Line 2 of \"%1\", column 8: record type 01 and not the end record :00000001FF: a run "
            "stops here with \"Bad Final Line\". Nothing was sent to the Pod (--send-as-is sends "
            "the file as it is)."
-        << false;
+        << true;
   }
   void podCannotTakeIsRefusedBeforeThePortOpens() {
     QFETCH(QByteArrayList, lines);
@@ -409,7 +407,7 @@ class CliProgramTest : public QObject {
     const QStringList said = QString::fromLocal8Bit(refused.err).split('\n');
     QCOMPARE(said.value(0), QString("Kestrel"));
     QCOMPARE(said.value(1), finding.arg(file));
-    QCOMPARE(said.value(2).startsWith("A copy the Pod takes"), remedy);
+    QCOMPARE(said.value(2).startsWith("A copy that the Pod takes"), remedy);
     QCOMPARE(com5.Received(), QByteArray());
     QVERIFY(!QFile::exists(log));
     QFile runs(history);
@@ -423,61 +421,6 @@ class CliProgramTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(sent.out),
              QString("Bad Final Line\nError - File \"%1\" has a bad final line.\n").arg(file));
     QVERIFY(com5.Received().startsWith("|V"));
-  }
-
-  // A file as a compiler writes it (an extended segment address of 0, data, a start address)
-  // is refused; the command the check gives writes a copy that checks clean and burns with the
-  // same sum. Data above 64 KB makes the command fail without a copy.
-  void compilerFileBurnsAfterItsCopy_data() {
-    QTest::addColumn<QByteArrayList>("lines");
-    QTest::addColumn<bool>("copied");
-    const QByteArrayList data{":100000000C9434000C9446000C9446000C9446006A",
-                              ":100010000C9446000C9446000C9446000C94460048",
-                              ":0A0020000C9446000C944600FFFF0C"};
-    QTest::newRow("start address before the end record")
-        << (data + QByteArrayList{":0400000300000000F9", kEnd}) << true;
-    QTest::newRow("extended segment address of 0 on line 1")
-        << (QByteArrayList{":020000020000FC"} + data + QByteArrayList{":0400000300003800C1", kEnd})
-        << true;
-    QTest::newRow("data above 64 KB")
-        << (QByteArrayList{":020000040001F9"} + data + QByteArrayList{kEnd}) << false;
-  }
-  void compilerFileBurnsAfterItsCopy() {
-    QFETCH(QByteArrayList, lines);
-    QFETCH(bool, copied);
-    if (QStandardPaths::findExecutable("srec_cat").isEmpty())
-      QSKIP("srec_cat is not installed (Debian's srecord; scripts/setup.sh installs it)");
-    CliBench bench;
-    PodSimulator& com5 = bench.AddPod(5, QuickPod());
-    const QString file = bench.WriteFile("fw.hex", lines);
-    const CliResult check = bench.Run({"check", file});
-    QCOMPARE(check.status, 1);
-    const qsizetype at = check.out.indexOf(": srec_cat ");
-    QVERIFY2(at >= 0, check.out.constData());
-    const QByteArray command = check.out.mid(at + 2, check.out.indexOf('\n', at) - at - 2);
-    QProcess copy;
-    copy.start("/bin/sh", {"-c", QString::fromLocal8Bit(command)});
-    QVERIFY(copy.waitForFinished(60000));
-    const QString copyName = bench.Folder() + "/fw-pod.hex";
-    QCOMPARE(copy.exitCode() == 0, copied);
-    QCOMPARE(QFile::exists(copyName), copied);
-    if (!copied) {
-      QVERIFY2(copy.readAllStandardError().contains("too large"), command.constData());
-      return;
-    }
-    const CliResult copyCheck = bench.Run({"check", copyName});
-    QVERIFY2(copyCheck.status == 0, copyCheck.out.constData());
-    const auto summary = [](const QByteArray& report) {
-      return report.mid(report.indexOf("Data bytes:"),
-                        report.indexOf("Overlapping") - report.indexOf("Data bytes:")) +
-             report.mid(report.indexOf("Sum of"));
-    };
-    QCOMPARE(summary(copyCheck.out).split('\n').mid(0, 4),
-             summary(check.out).split('\n').mid(0, 4));
-    QCOMPARE(bench.Run({"program", "--port", "5", copyName}).status, 0);
-    const qsizetype sumAt = check.out.indexOf("Sum of the data bytes: ") + 23;
-    QCOMPARE(check.out.mid(sumAt, 4),
-             QByteArray::number(com5.Protocol().DataSum(), 16).toUpper().rightJustified(4, '0'));
   }
 
   // check never sends: its texts say what it found, never that nothing was sent.

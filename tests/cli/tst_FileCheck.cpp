@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +73,7 @@ class FileCheckTest : public QObject {
         << ":020000040000FA\n" + kData + "\n" + kEnd << QStringList{"1:8"}
         << QStringList{
                "record type 04, an extended linear address: the Pod takes 16-bit addresses "
-               "only; a run sends the data before it and stops here with \"Bad Final Line\""};
+               "only; a run stops here with \"Bad Final Line\", before any data"};
     QTest::newRow("extended segment address on line 1")
         << ":020000020000FC\n" + kData + "\n" + kEnd << QStringList{"1:8"}
         << QStringList{
@@ -100,6 +101,15 @@ class FileCheckTest : public QObject {
     QTest::newRow("end record in lower case")
         << kData + "\n:00000001ff\n"
         << QStringList{"2:8"} << QStringList{"\"Bad Final Line\""};
+    QTest::newRow("blanks after every line, the end record's too")
+        << kData + "  \n" + kEnd + "  \n"
+        << QStringList{"2:8"}
+        << QStringList{
+               "the end record :00000001FF has blanks after it: a run stops here with \"Bad "
+               "Final Line\""};
+    QTest::newRow("an end record with a start address")
+        << kData + "\n:0000C3013C\n"
+        << QStringList{"2:8"} << QStringList{"record type 01 and not the end record :00000001FF"};
     QTest::newRow("no end record")
         << kData + "\n;\n"
         << QStringList{"0:0"}
@@ -142,9 +152,16 @@ class FileCheckTest : public QObject {
     QTest::addColumn<bool>("stop");
     QTest::addColumn<bool>("remedy");
     QTest::newRow("start address") << kData + "\n:0400000300003800C1\n" + kEnd << true << true;
-    QTest::newRow("end record in lower case") << kData + "\n:00000001ff\n" << true << false;
+    QTest::newRow("end record in lower case") << kData + "\n:00000001ff\n" << true << true;
+    QTest::newRow("an end record with a start address") << kData + "\n:0000C3013C\n"
+                                                        << true << true;
+    QTest::newRow("data at 0x810000: no copy can help")
+        << kData + "\n:02000004008179\n" + kData + "\n" + kEnd << true << false;
+    QTest::newRow("a record type with no meaning: no copy")
+        << kData + "\n:0000000BF5\n" + kEnd << true << false;
+    // A copy is made of whole records only: the broken one must be mended first.
     QTest::newRow("refused before the stop")
-        << ":0400000001020304F\n:0400000300003800C1\n" + kEnd << false << true;
+        << ":0400000001020304F\n:0400000300003800C1\n" + kEnd << false << false;
     QTest::newRow("extra lines only") << kData + "\n" + kEnd + "\n" + kData << false << false;
     QTest::newRow("wrong checksum before the stop")
         << ":0400000001020304F3\n:020000040000FA\n" + kEnd << true << true;
@@ -156,36 +173,60 @@ class FileCheckTest : public QObject {
     const QString path = WriteFile(folder, "check.hex", text);
     const FileCheck check = FileCheck::Of(path);
     QCOMPARE(check.Stop() != nullptr, stop);
-    QCOMPARE(!StopRefusal(path, check).isEmpty(), stop);
+    QCOMPARE(!StopRefusal(path, check, false).isEmpty(), stop);
+    // Sent as it is, the run goes on to the record and stops there.
+    QVERIFY(StopRefusal(path, check, true).isEmpty());
     const bool anyRemedy =
         std::any_of(check.Findings.cbegin(), check.Findings.cend(),
                     [](const FileCheck::Finding& f) { return !f.Remedy.isEmpty(); });
     QCOMPARE(anyRemedy, remedy);
-    if (stop && remedy)
-      QCOMPARE(StopRefusal(path, check),
+    if (stop)
+      QCOMPARE(StopRefusal(path, check, false),
                QStringLiteral("Line 2 of \"%1\", column 8: %2. Nothing was sent to the Pod "
                               "(--send-as-is sends the file as it is).\n%3")
-                   .arg(path, check.Stop()->Text, check.Stop()->Remedy));
+                   .arg(path, check.Stop()->Text, check.Stop()->Advice));
+    // The JSON's remedy is the command alone, or null.
+    const QJsonArray findings = CheckJson(path, check).value("findings").toArray();
+    for (const QJsonValue& finding : findings) {
+      const QJsonValue command = finding.toObject().value("remedy");
+      QVERIFY(command.isNull() ||
+              command.toString() == "kestrel-cli check --pod-copy check-pod.hex " + path);
+    }
+    if (stop && !remedy)
+      QVERIFY2(check.Stop()->Advice.startsWith("No copy can"), qPrintable(check.Stop()->Advice));
   }
 
-  // The remedy names the file and its copy beside it as a shell reads them back.
+  // No record line at all: a run is refused before the port opens, sent as it is or not.
+  void noRecordLineIsRefused() {
+    const QString path = WriteFile(folder, "README", "Kestrel\n\nA firmware tool.\n");
+    const FileCheck check = FileCheck::Of(path);
+    const QString expected =
+        QStringLiteral(
+            "The file \"%1\" holds no record line: no line begins with \":\": a run "
+            "ends at once with \"No Commands\". Nothing was sent to the Pod.")
+            .arg(path);
+    QCOMPARE(StopRefusal(path, check, false), expected);
+    QCOMPARE(StopRefusal(path, check, true), expected);
+  }
+
+  // The remedy names the file and a copy in the current folder (the file's own may not be
+  // writable) as a shell reads them back.
   void remedyCommand_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("command");
     QTest::newRow("plain") << "fw.hex"
-                           << "srec_cat fw.hex -intel -disable=exec-start-address -o fw-pod.hex "
-                              "-intel -address-length=2";
+                           << "kestrel-cli check --pod-copy fw-pod.hex fw.hex";
     QTest::newRow("a blank and a quote, in a folder")
         << "my dir/it's.ihx"
-        << "srec_cat 'my dir/it'\\''s.ihx' -intel -disable=exec-start-address -o "
-           "'my dir/it'\\''s-pod.ihx' -intel -address-length=2";
+        << "kestrel-cli check --pod-copy 'it'\\''s-pod.ihx' 'my dir/it'\\''s.ihx'";
     QTest::newRow("no extension, a dot in the folder")
         << "v1.2/image"
-        << "srec_cat v1.2/image -intel -disable=exec-start-address -o "
-           "v1.2/image-pod.hex -intel -address-length=2";
+        << "kestrel-cli check --pod-copy image-pod.hex v1.2/image";
     QTest::newRow("a leading dash") << "-fw.hex"
-                                    << "srec_cat ./-fw.hex -intel -disable=exec-start-address -o "
-                                       "./-fw-pod.hex -intel -address-length=2";
+                                    << "kestrel-cli check --pod-copy ./-fw-pod.hex ./-fw.hex";
+    QTest::newRow("a file named like a format")
+        << "fw%1.hex"
+        << "kestrel-cli check --pod-copy fw%1-pod.hex fw%1.hex";
   }
   void remedyCommand() {
     QFETCH(QString, name);
@@ -195,7 +236,9 @@ class FileCheckTest : public QObject {
     WriteFile(folder, name, kData + "\n:0400000300003800C1\n" + kEnd + "\n");
     const FileCheck check = FileCheck::Of(name);
     QVERIFY(check.Stop());
-    QVERIFY2(check.Stop()->Remedy.endsWith(": " + command), qPrintable(check.Stop()->Remedy));
+    QCOMPARE(check.Stop()->Remedy, command);
+    QVERIFY2(check.Stop()->Advice.contains(" with " + command + ", then program the copy."),
+             qPrintable(check.Stop()->Advice));
   }
 
   // The refusal is the run's own, word for word.
@@ -280,12 +323,9 @@ class FileCheckTest : public QObject {
                  "\" cannot be sent: column 16 holds \"G\" where data byte 4 needs a "
                  "hexadecimal digit.\n"
                  "line 3, column 8: record type 04, an extended linear address: the Pod takes "
-                 "16-bit addresses only; a run sends the data before it and stops here with "
-                 "\"Bad Final Line\"\n"
-                 "  A copy the Pod takes, its data at 16-bit addresses and no start address "
-                 "(refused when data lies above 64 KB): srec_cat " +
-                 path + " -intel -disable=exec-start-address -o " + path.chopped(4) +
-                 "-pod.hex -intel -address-length=2\n"
+                 "16-bit addresses only; a run stops here with \"Bad Final Line\", before any "
+                 "data\n"
+                 "  No copy can be written: line 1 is not a whole record.\n"
                  "Record lines: 2\n"
                  "Data bytes: 0\n"
                  "Lowest address: none\n"

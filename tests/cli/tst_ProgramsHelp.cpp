@@ -34,7 +34,7 @@ class ProgramsHelpTest : public QObject {
         << QByteArray(
                "kestrel-cli program --port N [--port M ...] [--baud RATE] "
                "[--log FILE] [--history FILE] [--json] [--send-as-is] FILE\n"
-               "  or:  kestrel-cli check [--json] FILE\n"
+               "  or:  kestrel-cli check [--json] [--pod-copy OUT] FILE\n"
                "  or:  kestrel-cli ports [--json]\n\n");
     QTest::newRow("kestrel-podsim") << QString(KESTREL_PODSIM_PATH) << QByteArray("kestrel-podsim")
                                     << QByteArray(KESTREL_PODSIM_PATH " [options]");

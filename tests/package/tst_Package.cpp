@@ -147,7 +147,7 @@ class PackageTest : public QObject {
                                             "SEE ALSO"};
     QTest::newRow("kestrel-cli") << "kestrel-cli"
                                  << QStringList{"kestrel-cli program --port N",
-                                                "kestrel-cli check [--json] FILE",
+                                                "kestrel-cli check [--json] [--pod-copy OUT] FILE",
                                                 "kestrel-cli ports [--json]"}
                                  << QStringList{"OPTIONS",  "EXIT STATUS", "FILES",
                                                 "EXAMPLES", "COPYRIGHT",   "SEE ALSO"};

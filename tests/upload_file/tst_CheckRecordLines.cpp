@@ -39,7 +39,6 @@ class CheckRecordLinesTest : public QObject {
     passes("no data bytes", ":00010000FF\r\n" + kEnd);
     passes("255 data bytes", ":FF000000" + QByteArray(510, 'F') + "01\r\n" + kEnd);
     // The line that ends the data is the run's to judge: a bad final line is an outcome.
-    passes("extended address record", ":020000040000FA\r\n" + kEnd);
     passes("end record in lower case", QByteArray(":00000001ff"));
     passes("end record with a blank after it", kEnd + " ");
     passes("a type of one digit", QByteArray(":0000001"));
@@ -105,6 +104,59 @@ class CheckRecordLinesTest : public QObject {
                                   : QStringLiteral("Line %1 of \"%2\" cannot be sent: %3. Nothing "
                                                    "was sent to the Pod.")
                                         .arg(QString::number(fileLine), path, what));
+  }
+
+  // An extended or start address record where the data ends: known before the first byte, and
+  // refused naming the line, what the record is, and the command that writes a copy the Pod
+  // takes, or why no copy can help. Sent as it is, the record is the run's to judge.
+  void addressRecords_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("what");  // %1 stands for the file's path
+    const QByteArray data = ":020100001234B7\r\n";
+    const QString copyHelps =
+        " A copy that the Pod takes holds every data byte at its address: write it with "
+        "kestrel-cli check --pod-copy firmware-pod.hex %1, then program the copy.";
+    QTest::newRow("extended segment address of 0 on line 1")
+        << ":020000020000FC\r\n" + data + kEnd
+        << "Line 1 of \"%1\" holds record type 02, an extended segment address: the Pod takes "
+           "16-bit addresses only." +
+               copyHelps;
+    QTest::newRow("start segment address after the data, past a comment")
+        << "; image\r\n" + data + ":0400000300003800C1\r\n" + kEnd
+        << "Line 3 of \"%1\" holds record type 03, a start segment address: the Pod has no use "
+           "for a start address." +
+               copyHelps;
+    QTest::newRow("extended linear address that moves data to 0x08000000")
+        << ":020000040800F2\r\n" + data + kEnd
+        << "Line 1 of \"%1\" holds record type 04, an extended linear address: the Pod takes "
+           "16-bit addresses only. No copy can help: data at 0x08000100-0x08000101 lies at or "
+           "above 64 KB, beyond the Pod's 16-bit addresses, and would be lost. What usually "
+           "puts it there: flash linked at 0x08000000: the program was linked for another "
+           "part.";
+    QTest::newRow("start linear address, lines after the end record unread")
+        << data + ":04000005000000CD2A\r\n" + kEnd + "\r\n:GARBAGE\r\n"
+        << "Line 2 of \"%1\" holds record type 05, a start linear address: the Pod has no use "
+           "for a start address." +
+               copyHelps;
+    QTest::newRow("no copy of a file whose data never ends")
+        << data + ":04000005000000CD2A\r\n"
+        << "Line 2 of \"%1\" holds record type 05, a start linear address: the Pod has no use "
+           "for a start address. No copy can be written: the file ends without the end record "
+           ":00000001FF.";
+  }
+  void addressRecords() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, what);
+    const QString path = WriteFile(dir, "firmware.hex", content);
+    const FirmwareFile file = FirmwareFile::Load(path);
+    QString error;
+    try {
+      CheckRecordLines(file);
+    } catch (const RecordRefusal& e) {
+      error = QString::fromStdString(e.what());
+    }
+    QCOMPARE(error, what.arg(path) + " Nothing was sent to the Pod.");
+    CheckRecordLines(file, AddressRecords::SentAsIs);
   }
 
   // Data that never ends would leave the Pod in program mode: refused naming the file's last

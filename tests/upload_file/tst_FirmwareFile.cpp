@@ -143,16 +143,22 @@ class FirmwareFileTest : public QObject {
   }
 
   void askingPastTheLastLineThrows_data() {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("data records without the end record") << kData1 + "\r\n" + kData2 + "\r\n";
-    QTest::newRow("no record line") << QByteArray("nothing here\r\n");
+    QTest::newRow("data records without the end record")
+        << "firmware.hex" << kData1 + "\r\n" + kData2 + "\r\n";
+    QTest::newRow("no record line") << "firmware.hex" << QByteArray("nothing here\r\n");
+    // The name is put in as it is: its "%1" is no place for the line's number.
+    QTest::newRow("a name like a format") << "fw%1.hex" << kData1 + "\r\n";
   }
   void askingPastTheLastLineThrows() {
+    QFETCH(QString, name);
     QFETCH(QByteArray, content);
-    const QString path = WriteFile(dir, "firmware.hex", content);
+    const QString path = WriteFile(dir, name, content);
     const FirmwareFile file = FirmwareFile::Load(path);
-    const QString text = ThrownText([&] { file.Line(file.Count()); });
-    QVERIFY2(text.contains('"' + path + '"'), qPrintable(text));
+    QCOMPARE(
+        ThrownText([&] { file.Line(file.Count()); }),
+        "The file \"" + path + "\" has no record line " + QString::number(file.Count() + 1) + ".");
   }
 
   void linesOutliveTheMove() {

@@ -159,8 +159,9 @@ class ProgrammingTest : public WindowOnLine {
     }) << kFile << QByteArray() << "|V" + kByteRecord + kEnd + kEsc
                                   << "Checksum Error|Error - Pod returned bad checksum.|exclamation"
                                   << 0;
+    // A record type of no meaning; address records are refused before anything is sent.
     QTest::newRow("bad final line")
-        << Pod() << ":020000040000FA\r\n" + kFile << QByteArray() << "|V" + kEsc
+        << Pod() << ":00000007F9\r\n" + kFile << QByteArray() << "|V" + kEsc
         << "Bad Final Line|Error - File \"%1\" has a bad final line.|exclamation" << 0;
     QTest::newRow("no final checksum")
         << PodWith([](PodBehaviour& pod) { pod.endRecord.answer = ChecksumAnswer::Missing; })

@@ -1,7 +1,7 @@
 # Run by CPack on the staged tree: programs stripped and man pages compressed as Debian keeps
 # them (as dh_strip and dh_compress would), the copyright file, the changelog (changelog.gz: the
 # package is native, made where Kestrel is written) and the README, compressed as Debian keeps
-# documentation.
+# documentation, as is the user guide that cmake --install put there.
 # gzip -n leaves out the time, so equal trees give equal packages.
 set(root ${CPACK_TEMPORARY_INSTALL_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(doc ${root}/share/doc/${CPACK_PACKAGE_NAME})
@@ -26,3 +26,4 @@ file(COPY ${CPACK_KESTREL_PACKAGING_DIR}/copyright ${CPACK_KESTREL_PACKAGING_DIR
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 gzip_file(${doc}/changelog)
 gzip_file(${doc}/README.md)
+gzip_file(${doc}/user-guide.md)

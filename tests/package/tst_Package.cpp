@@ -56,7 +56,9 @@ class PackageTest : public QObject {
           "share/icons/hicolor/scalable/apps/kestrel.svg", "share/man/man1/kestrel.1.gz",
           "share/man/man1/kestrel-cli.1.gz", "share/man/man1/kestrel-podsim.1.gz",
           "share/doc/kestrel/copyright", "share/doc/kestrel/changelog.gz",
-          "share/doc/kestrel/README.md.gz"})
+          "share/doc/kestrel/README.md.gz", "share/doc/kestrel/user-guide.md.gz",
+          "share/doc/kestrel/connected.png", "share/doc/kestrel/details.png",
+          "share/doc/kestrel/burned.png", "share/doc/kestrel/refused.png"})
       QTest::newRow(path) << QString(path) << data;
   }
   // Owned by root, with the modes Debian expects, under /usr.
@@ -109,14 +111,19 @@ class PackageTest : public QObject {
     QVERIFY(metainfo.readAll().contains("<release version=\"" KESTREL_VERSION_TEXT "\""));
   }
 
-  // The README as Debian keeps documentation; the copyright file names the licence in DEP-5's
-  // words and points at its text, and the metainfo names it by its SPDX id.
+  // The README and the user guide as Debian keeps documentation; the copyright file names the
+  // licence in DEP-5's words and points at its text, and the metainfo names it by its SPDX id.
   void documentationAndLicence() {
     const Ran readme = Run("zcat", {m_root + "/usr/share/doc/kestrel/README.md.gz"});
     QCOMPARE(readme.status, 0);
     QFile source(KESTREL_README_PATH);
     QVERIFY(source.open(QIODevice::ReadOnly));
     QCOMPARE(readme.out, source.readAll());
+    const Ran guide = Run("zcat", {m_root + "/usr/share/doc/kestrel/user-guide.md.gz"});
+    QCOMPARE(guide.status, 0);
+    QFile guideSource(KESTREL_USER_GUIDE_PATH);
+    QVERIFY(guideSource.open(QIODevice::ReadOnly));
+    QCOMPARE(guide.out, guideSource.readAll());
     QFile copyright(m_root + "/usr/share/doc/kestrel/copyright");
     QVERIFY(copyright.open(QIODevice::ReadOnly));
     const QByteArray text = copyright.readAll();
@@ -181,6 +188,42 @@ class PackageTest : public QObject {
       at = text.indexOf('\n' + section + '\n', at);
       QVERIFY2(at >= 0, qPrintable(section));
     }
+  }
+
+  // Each man page points to the user guide where the package put it.
+  void manPagesNameTheUserGuide() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("MANWIDTH", "200");
+    for (const char* program : {"kestrel", "kestrel-cli", "kestrel-podsim"}) {
+      const Ran man =
+          Run("man", {"-l", m_root + "/usr/share/man/man1/" + program + ".1.gz"}, environment);
+      QVERIFY2(man.out.contains("/usr/share/doc/kestrel/user-guide.md.gz"), program);
+    }
+  }
+
+  // The user guide's table of exit statuses says what the packaged --help prints, row by row.
+  void userGuideListsEveryExitStatus() {
+    const QStringList help =
+        QString::fromUtf8(Run(m_root + "/usr/bin/kestrel-cli", {"--help"}).out).split('\n');
+    QStringList listed;
+    for (qsizetype i = help.indexOf("Exit status of program:") + 1;
+         i > 0 && i < help.size() && help[i].startsWith("  "); ++i) {
+      if (help[i].startsWith("     "))
+        listed.last() = (listed.last() + ' ' + help[i]).simplified();
+      else
+        listed << help[i].simplified();
+    }
+    QVERIFY(!listed.isEmpty());
+    QFile guide(KESTREL_USER_GUIDE_PATH);
+    QVERIFY(guide.open(QIODevice::ReadOnly));
+    QStringList table;
+    const QRegularExpression row(R"(^\| (\d) \| (.*) \|$)");
+    for (const QString& line : QString::fromUtf8(guide.readAll()).split('\n')) {
+      const QRegularExpressionMatch match = row.match(line);
+      if (match.hasMatch())
+        table << QString(match.captured(1) + ' ' + match.captured(2)).remove('`');
+    }
+    QCOMPARE(table, listed);
   }
 
   // kestrel-cli's EXIT STATUS holds every status of the table --help prints.

@@ -40,7 +40,11 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
       m_console(m_com, m_log.Sent(), m_log.Received()),
       m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
-  m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
+  m_com.OnLine = [this](const QByteArray& line) {
+    m_log.SeeLineBuffer(m_com.LineBuffer());
+    m_log.LineHandedOut(line.size());
+    m_console.ReceivedLine(line);
+  };
   m_com.OnStopped = [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
   };
@@ -93,6 +97,7 @@ void ProgramRun::Attempt(RunResult& result) {
     return;
   }
   if (!OpenLog(result)) return;
+  m_log.Start();
   Upload(result);
   m_com.Close();
   m_progress.Finish(result.BytesSent);
@@ -139,7 +144,10 @@ void ProgramRun::Upload(RunResult& result) {
   clock.start();
   UploadResult run;
   try {
-    run = m_uploader.UploadFirmware(m_options.File, Pump);
+    run = m_uploader.UploadFirmware(m_options.File, [this] {
+      Pump();
+      m_log.SeeLineBuffer(m_com.LineBuffer());
+    });
   } catch (const std::exception& e) {
     run.Error = QString::fromLocal8Bit(e.what());
   }

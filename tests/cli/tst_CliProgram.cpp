@@ -263,6 +263,9 @@ class CliProgramTest : public QObject {
     QVERIFY(traffic.open(QIODevice::ReadOnly));
     lines = traffic.readAll().split('\n');
     QCOMPARE(lines.takeFirst(), "Port COM5 (given as \"5\") on " + bench.Device(5).toLocal8Bit());
+    // The side-by-side part follows every byte in order (tst_CliTrafficLog).
+    lines = lines.mid(
+        lines.indexOf("The Sent and Received logs side by side, as the window shows them:") + 1);
     QVERIFY2(lines.first().startsWith("|V" + kData + "F2 "), lines.first().constData());
     QVERIFY(lines.first().contains(" | "));
     QByteArray sent;

@@ -166,11 +166,13 @@ int main(int argc, char* argv[]) {
   QString error;
   if (!CliCommandLine::Read(QCoreApplication::arguments(), line, error) ||
       !LogAccepted(line, error)) {
-    Write(stderr, QStringLiteral("kestrel-cli: %1\nTry 'kestrel-cli --help'.\n").arg(error));
+    Write(
+        stderr,
+        QStringLiteral("kestrel-cli: %1\n%2\n").arg(error, CliCommandLine::HelpHint(line.Action)));
     return int(ExitStatus::Usage);
   }
   if (line.Help) {
-    Write(stdout, CliCommandLine::HelpText());
+    Write(stdout, CliCommandLine::HelpText(line.Action));
     return 0;
   }
   if (line.Version) {

@@ -328,8 +328,10 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   const QString command = parsed.positional.value(0);
   for (const Form& form : kForms)
     if (command == QLatin1String(form.Name)) line.Action = form.Action;
-  if (!split) return false;
   const auto isSet = [&](const char* name) { return parsed.values.contains(Find(name, false)); };
+  // A usage error is told as JSON too when JSON was asked for.
+  line.Json = isSet("json");
+  if (!split) return false;
   const auto value = [&](const char* name) {
     return parsed.values.value(Find(name, false)).value(0);
   };
@@ -413,6 +415,11 @@ QString CliCommandLine::HelpText(Command command) {
   return help + QLatin1Char('\n') + ProgramStatuses() + CheckStatuses() + kPortsStatus +
          QLatin1Char('\n') + OptionsHelp(Command::None) +
          QStringLiteral("\nA command's own help: kestrel-cli COMMAND --help.\n");
+}
+
+QString CliCommandLine::NameOf(Command command) {
+  const Form* form = FormOf(command);
+  return form != nullptr ? QLatin1String(form->Name) : QString();
 }
 
 QString CliCommandLine::HelpHint(Command command) {

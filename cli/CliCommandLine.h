@@ -29,6 +29,8 @@ struct CliCommandLine {
   // The --help text of a command, or the whole page (every command, exit statuses included)
   // for None.
   static QString HelpText(Command command = Command::None);
+  // "program", "check", "ports"; empty for None.
+  static QString NameOf(Command command);
   // What a usage error ends with: "Try 'kestrel-cli program --help'.".
   static QString HelpHint(Command command);
 };

@@ -2,6 +2,7 @@
 
 #include "ConnectFailure.h"
 #include "FileCheck.h"
+#include "PortsHint.h"
 #include "Progress.h"
 #include "TrimmedOfControls.h"
 #include "UploadError.h"
@@ -85,6 +86,10 @@ void ProgramRun::Attempt(RunResult& result) {
     const ConnectFailure failure = ConnectFailure::Of(m_com.LastError());
     result.Caption = failure.Caption;
     result.Text = failure.Text;
+    // The device the text names, though it is not there; and the ports that are.
+    if (result.Device.isEmpty()) result.Device = m_options.Port.Named();
+    if (const QString hint = PortsHint(m_options.Port); !hint.isEmpty())
+      result.Text += QLatin1Char(' ') + hint;
     return;
   }
   if (!m_com.SetBaud(m_options.Baud)) {

@@ -34,6 +34,14 @@ void WriteJson(const QJsonObject& object) {
   Write(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + '\n');
 }
 
+// A file check cannot read: the text on standard error, and with --json an error object.
+int CheckFailed(const CliCommandLine& line, const QString& text) {
+  Write(stderr, text + '\n');
+  if (line.Json)
+    WriteJson(ErrorJson(QStringLiteral("check"), line.File, ExitStatus::NoOutcome, text));
+  return int(ExitStatus::NoOutcome);
+}
+
 int Check(const CliCommandLine& line) {
   try {
     const FileCheck check = FileCheck::Of(line.File);
@@ -43,11 +51,9 @@ int Check(const CliCommandLine& line) {
       Write(stdout, CheckReport(check));
     return CheckStatus(check);
   } catch (const NothingSentError& e) {
-    Write(stderr, TrimmedOfControls(e.Finding()) + '\n');
-    return int(ExitStatus::NoOutcome);
+    return CheckFailed(line, TrimmedOfControls(e.Finding()));
   } catch (const std::exception& e) {
-    Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
-    return int(ExitStatus::NoOutcome);
+    return CheckFailed(line, TrimmedOfControls(QString::fromLocal8Bit(e.what())));
   }
 }
 
@@ -169,6 +175,9 @@ int main(int argc, char* argv[]) {
     Write(
         stderr,
         QStringLiteral("kestrel-cli: %1\n%2\n").arg(error, CliCommandLine::HelpHint(line.Action)));
+    if (line.Json)
+      WriteJson(
+          ErrorJson(CliCommandLine::NameOf(line.Action), line.File, ExitStatus::Usage, error));
     return int(ExitStatus::Usage);
   }
   if (line.Help) {

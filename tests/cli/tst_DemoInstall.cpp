@@ -73,6 +73,12 @@ class DemoInstallTest : public QObject {
       const QFileInfo page(destination.path() + "/usr/share/man/man1/" + program + ".1");
       QVERIFY2(page.isFile() && page.size() > 0, qPrintable(page.filePath()));
     }
+    // kestrel-cli's exit statuses stand once in its man page, in EXIT STATUS.
+    QFile page(destination.path() + "/usr/share/man/man1/kestrel-cli.1");
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QByteArray roff = page.readAll();
+    QCOMPARE(roff.count("Burned: the Pod burned the whole file"), 1);
+    QVERIFY(roff.indexOf("Burned: the Pod burned") > roff.indexOf(".SH \"EXIT STATUS\""));
   }
 };
 

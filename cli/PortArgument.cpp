@@ -5,6 +5,8 @@
 #include "ComNumber.h"
 #include "DeviceExclusion.h"
 
+#include <QFileInfo>
+
 std::optional<PortArgument> PortArgument::Parse(const QString& text) {
   if (text.startsWith(QLatin1Char('/'))) return PortArgument{text, -1, text};
   const ComNumber port = ComNumber::ReadNamed(text);
@@ -16,4 +18,10 @@ QString PortArgument::Label() const { return Number >= 0 ? ComName(Number) : Pat
 
 QString PortArgument::Device() const {
   return DeviceExclusion::Resolved(Number >= 0 ? ComFolder().PathOf(Number) : Path);
+}
+
+QString PortArgument::Named() const {
+  const QString path = Number >= 0 ? ComFolder().PathOf(Number) : Path;
+  const QFileInfo named(path);
+  return named.isSymLink() ? named.symLinkTarget() : path;
 }

@@ -17,4 +17,7 @@ struct PortArgument {
   QString Label() const;
   // The device it names now, through the COM folder's link or /dev/ttyS<n-1> for a number.
   QString Device() const;
+  // The device it names as a failed open's text names it, there or not: the link's target, the
+  // /dev/ttyS path or the path given; empty for port 0 without a link.
+  QString Named() const;
 };

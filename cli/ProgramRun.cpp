@@ -2,6 +2,7 @@
 
 #include "ConnectFailure.h"
 #include "FileCheck.h"
+#include "PortsHint.h"
 #include "Progress.h"
 #include "TrimmedOfControls.h"
 #include "UploadError.h"
@@ -41,7 +42,11 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
       m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
   m_uploader.SendAsIs = options.SendAsIs;
-  m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
+  m_com.OnLine = [this](const QByteArray& line) {
+    m_log.SeeLineBuffer(m_com.LineBuffer());
+    m_log.LineHandedOut(line.size());
+    m_console.ReceivedLine(line);
+  };
   m_com.OnStopped = [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
   };
@@ -84,6 +89,10 @@ void ProgramRun::Attempt(RunResult& result) {
     const ConnectFailure failure = ConnectFailure::Of(m_com.LastError());
     result.Caption = failure.Caption;
     result.Text = failure.Text;
+    // The device the text names, though it is not there; and the ports that are.
+    if (result.Device.isEmpty()) result.Device = m_options.Port.Named();
+    if (const QString hint = PortsHint(m_options.Port); !hint.isEmpty())
+      result.Text += QLatin1Char(' ') + hint;
     return;
   }
   if (!m_com.SetBaud(m_options.Baud)) {
@@ -96,6 +105,7 @@ void ProgramRun::Attempt(RunResult& result) {
     return;
   }
   if (!OpenLog(result)) return;
+  m_log.Start();
   Upload(result);
   m_com.Close();
   m_progress.Finish(result.BytesSent);
@@ -142,7 +152,10 @@ void ProgramRun::Upload(RunResult& result) {
   clock.start();
   UploadResult run;
   try {
-    run = m_uploader.UploadFirmware(m_options.File, Pump);
+    run = m_uploader.UploadFirmware(m_options.File, [this] {
+      Pump();
+      m_log.SeeLineBuffer(m_com.LineBuffer());
+    });
   } catch (const std::exception& e) {
     run.Error = QString::fromLocal8Bit(e.what());
   }

@@ -88,18 +88,68 @@ void StepProgress::Note(const QString& line) {
 
 namespace {
 
-constexpr int kWidth = 24;
-constexpr int kLeftWidth = 11;  // " 12:34 left", padded so that a redraw covers the last one
+constexpr int kUnsaidColumns = 80;  // a terminal that does not give its width
+constexpr int kWidest = 24;         // a bar beside the other
+constexpr int kWidestAlone = 40;    // a bar on its own
+constexpr int kNarrowest = 10;      // a bar narrower says too little to be drawn
+constexpr int kLeftWidth = 11;      // " 12:34 left", padded so that a redraw covers the last one
+constexpr char kGap[] = "  ";
 
-QByteArray Bar(const char* name, int percent, const QString& left) {
-  const int shown = std::max(percent, 0);
-  const int filled = shown * kWidth / 100;
-  return QByteArray(name) + " [" + QByteArray(filled, '#') + QByteArray(kWidth - filled, ' ') +
-         "] " + QByteArray::number(shown).rightJustified(3) + '%' +
-         left.toLatin1().rightJustified(kLeftWidth);
+struct Shown {
+  QByteArray name;
+  int percent;
+  QString left;
+
+  QByteArray Percent() const {
+    return QByteArray::number(std::max(percent, 0)).rightJustified(3) + '%';
+  }
+  // "Upload [####      ]  40%  0:21 left", the time left when withLeft.
+  QByteArray Bar(int width, bool withLeft) const {
+    const int filled = std::max(percent, 0) * width / kFull;
+    QByteArray bar =
+        name + " [" + QByteArray(filled, '#') + QByteArray(width - filled, ' ') + "] " + Percent();
+    return withLeft ? bar + left.toLatin1().rightJustified(kLeftWidth) : bar;
+  }
+  // The columns of Bar besides the bar itself.
+  int Frame(bool withLeft) const { return int(name.size()) + 8 + (withLeft ? kLeftWidth : 0); }
+};
+
+// The most the line holds in room columns.
+QByteArray Line(int room, const Shown& upload, const Shown& burn, bool burning) {
+  const int besides = upload.Frame(true) + int(sizeof kGap - 1) + burn.Frame(true);
+  if (const int width = std::min(kWidest, (room - besides) / 2); width >= kNarrowest)
+    return upload.Bar(width, true) + kGap + burn.Bar(width, true);
+  const Shown& moving = burning ? burn : upload;
+  for (const bool withLeft : {true, false})
+    if (const int width = std::min(kWidestAlone, room - moving.Frame(withLeft));
+        width >= kNarrowest)
+      return moving.Bar(width, withLeft);
+  const QByteArray named = moving.name + ' ' + moving.Percent();
+  if (named.size() <= room) return named;
+  return moving.Percent().left(std::max(room, 0));
+}
+
+// text in lines of at most room columns, broken between words where it can be.
+QByteArray Wrapped(const QString& text, int room) {
+  QByteArray wrapped;
+  QByteArray line;
+  for (const QByteArray& word : text.toLocal8Bit().split(' ')) {
+    if (!line.isEmpty() && line.size() + 1 + word.size() > room) {
+      wrapped += line + '\n';
+      line.clear();
+    }
+    line += (line.isEmpty() ? QByteArray() : QByteArray(" ")) + word;
+    for (; room > 0 && line.size() > room; line.remove(0, room)) wrapped += line.left(room) + '\n';
+  }
+  return wrapped + line + '\n';
 }
 
 }  // namespace
+
+TerminalProgress::TerminalProgress(std::FILE* out, int columns)
+    : m_out(out), m_columns(columns > 0 ? columns : kUnsaidColumns) {}
+
+TerminalProgress::~TerminalProgress() = default;
 
 void TerminalProgress::Upload(int percent) {
   if (percent == m_upload) return;
@@ -115,10 +165,26 @@ void TerminalProgress::Burn(int percent) {
   Draw();
 }
 
+void TerminalProgress::Resize(int columns) {
+  m_columns = columns > 0 ? columns : kUnsaidColumns;
+  if (m_drawn) Draw();
+}
+
+void TerminalProgress::FollowTerminal() {
+  m_watch = std::make_unique<TerminalResizeWatch>();
+  QObject::connect(m_watch.get(), &TerminalResizeWatch::Resized,
+                   [this] { Resize(TerminalColumns(m_out)); });
+}
+
 void TerminalProgress::Draw() {
-  const QByteArray line = '\r' + Bar("Upload", m_upload, m_times.UploadLeft()) + "  " +
-                          Bar("Burn", m_burn, m_times.BurnLeft());
-  std::fputs(line.constData(), m_out);
+  const int room = m_columns - 1;
+  const bool burning = m_burn > 0 || m_upload >= kFull;
+  QByteArray line = Line(room, {"Upload", m_upload, m_times.UploadLeft()},
+                         {"Burn", m_burn, m_times.BurnLeft()}, burning)
+                        .left(room);
+  line = line.leftJustified(std::min<qsizetype>(m_drawnLength, room));
+  m_drawnLength = line.size();
+  std::fputs(('\r' + line).constData(), m_out);
   std::fflush(m_out);
   m_drawn = true;
 }
@@ -126,12 +192,13 @@ void TerminalProgress::Draw() {
 void TerminalProgress::EndLine() {
   if (m_drawn) std::fputc('\n', m_out);
   m_drawn = false;
+  m_drawnLength = 0;
 }
 
 void TerminalProgress::Finish(qint64 bytesSent) {
   EndLine();
   const QString rate = m_times.Rate(bytesSent);
-  if (!rate.isEmpty()) std::fprintf(m_out, "%s\n", qPrintable(rate));
+  if (!rate.isEmpty()) std::fputs(Wrapped(rate, m_columns - 1).constData(), m_out);
   std::fflush(m_out);
 }
 
@@ -139,7 +206,7 @@ void TerminalProgress::Note(const QString& line) {
   // On a line of its own above the bars, which are drawn again below it.
   const bool drawn = m_drawn;
   EndLine();
-  std::fprintf(m_out, "%s\n", qPrintable(line));
+  std::fputs(Wrapped(line, m_columns - 1).constData(), m_out);
   if (drawn) Draw();
   std::fflush(m_out);
 }
@@ -147,6 +214,10 @@ void TerminalProgress::Note(const QString& line) {
 const char* LineStart(std::FILE* out) { return IsTerminal(out) ? "\r" : ""; }
 
 std::unique_ptr<Progress> ProgressFor(std::FILE* out) {
-  if (IsTerminal(out)) return std::make_unique<TerminalProgress>(out);
+  if (IsTerminal(out)) {
+    auto progress = std::make_unique<TerminalProgress>(out, TerminalColumns(out));
+    progress->FollowTerminal();
+    return progress;
+  }
   return std::make_unique<StepProgress>(out);
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+class TerminalResizeWatch;
+
 // Where a run's two bars go. Positions are percentages, 0 to 100.
 class Progress {
  public:
@@ -66,26 +68,38 @@ class StepProgress : public Progress {
   int m_burn = 0;
 };
 
-// Both bars on one terminal line with their time left, redrawn in place when a percentage
-// changes.
+// The bars on one terminal line, redrawn in place when a percentage changes, in as many
+// parts as the terminal's width holds: both bars with their time left, the moving bar alone
+// with its time, without it, its name and percentage, the percentage alone. The line never
+// reaches the last column, where some terminals start a new row at once.
 class TerminalProgress : public Progress {
  public:
-  explicit TerminalProgress(std::FILE* out) : m_out(out) {}
+  // columns: the terminal's width; 0 when it does not say, taken as 80.
+  explicit TerminalProgress(std::FILE* out, int columns = 0);
+  ~TerminalProgress() override;
 
   void Upload(int percent) override;
   void Burn(int percent) override;
   void Finish(qint64 bytesSent) override;
   void Note(const QString& line) override;
 
+  // The terminal has a new width: the line is drawn again to fit it.
+  void Resize(int columns);
+  // Follows the width of out's terminal as its window changes size.
+  void FollowTerminal();
+
  private:
   void Draw();
   void EndLine();
 
   std::FILE* m_out;
+  int m_columns;
   BarTimes m_times;
   int m_upload = -1;
   int m_burn = -1;
   bool m_drawn = false;
+  qsizetype m_drawnLength = 0;  // what the next draw must cover
+  std::unique_ptr<TerminalResizeWatch> m_watch;
 };
 
 // What a whole line starts with on out: "\r" on a terminal, where it covers the "^C" that the

@@ -97,13 +97,18 @@ QJsonValue OrNull(bool present, const QJsonValue& value) {
 
 QString Latin1(const QByteArray& text) { return QString::fromLatin1(text); }
 
-QString KindWord(quint8 kind) {
-  const char* name = Outcome::KindName(kind);
+// A clean burn's kind: the kind it shares with a burn that has a warning, named as it is.
+constexpr char kSuccessKind[] = "Success";
+
+QString KindWord(Outcome outcome) {
+  if (outcome.Succeeded()) return QLatin1String(kSuccessKind);
+  const char* name = Outcome::KindName(outcome.OutcomeKind);
   return QLatin1String(name != nullptr ? name : kUndefinedKind);
 }
 
 std::optional<quint8> KindOfWord(const QString& word) {
   if (word == QLatin1String(kUndefinedKind)) return kSomeUndefinedKind;
+  if (word == QLatin1String(kSuccessKind)) return quint8(Outcome::Warning);
   return Outcome::KindNamed(word);
 }
 
@@ -139,7 +144,7 @@ QJsonObject RunResult::ToJson() const {
   object.insert("status", int(Status));
   if (Ending) {
     object.insert("outcome", OutcomeName());
-    object.insert("kind", KindWord(Ending->OutcomeKind));
+    object.insert("kind", KindWord(*Ending));
     // The Pod's code as it wrote it; the program's as the box shows it.
     object.insert("code", Ending->OutcomeKind == Outcome::PodReported && !Facts.PodCode.isEmpty()
                               ? Latin1(Facts.PodCode)
@@ -159,7 +164,9 @@ QJsonObject RunResult::ToJson() const {
 }
 
 std::optional<RunResult> RunResult::FromJson(const QJsonObject& object) {
-  if (object.value("schema").toInt() != kJsonSchema || object.value("type") != QLatin1String("run"))
+  const int schema = object.value("schema").toInt();
+  if (schema < kOldestRunSchema || schema > kJsonSchema ||
+      object.value("type") != QLatin1String("run"))
     return std::nullopt;
   for (const char* key : {"started", "file", "port_given", "device", "kestrel_sum", "text"})
     if (!object.value(QLatin1String(key)).isString()) return std::nullopt;
@@ -210,10 +217,20 @@ QJsonObject SummaryJson(const QDateTime& started, const QString& file,
     if (result.Status != ExitStatus::Burned) notBurned.append(result.PortLabel());
   object.insert("file", file);
   object.insert("runs", results.size());
-  object.insert("burned", results.size() - notBurned.size());
+  object.insert("runs_burned", results.size() - notBurned.size());
   object.insert("not_burned", notBurned);
   object.insert("status", int(StatusOfAll(results)));
   object.insert("seconds", seconds);
+  return object;
+}
+
+QJsonObject ErrorJson(const QString& command, const QString& file, ExitStatus status,
+                      const QString& text) {
+  QJsonObject object = Common("error", LocalNow());
+  object.insert("command", OrNull(!command.isEmpty(), command));
+  object.insert("file", OrNull(!file.isEmpty(), file));
+  object.insert("status", int(status));
+  object.insert("text", text);
   return object;
 }
 

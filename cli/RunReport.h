@@ -74,9 +74,16 @@ struct RunResult {
 ExitStatus StatusOfAll(const QList<RunResult>& results);
 
 // The last object of a parallel run's --json ("type": "summary"): when it started, the file, how
-// many runs burned, the ports that did not, the status and the seconds it took.
+// many runs there were and how many burned ("runs_burned"), the ports that did not, the status
+// and the seconds it took.
 QJsonObject SummaryJson(const QDateTime& started, const QString& file,
                         const QList<RunResult>& results, double seconds);
+
+// What --json prints for a command that ends without its own object (a usage error, a file
+// check cannot read) ("type": "error"): the command, the file, the status and the text printed
+// on standard error; command and file null when there are none.
+QJsonObject ErrorJson(const QString& command, const QString& file, ExitStatus status,
+                      const QString& text);
 
 // A parallel run's line for a port that has just ended: "COM6: PodError after 1.60 s".
 QString EndingLine(const RunResult& result);

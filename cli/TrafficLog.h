@@ -3,20 +3,64 @@
 #include "ListLog.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
-// The Sent and Received logs of a run, kept as the window's details area keeps them.
+// A run's traffic: every byte that went out and every byte that came back, in order, each piece
+// with its time; and the Sent and Received logs, kept as the window's details area keeps them.
+// What went out is taken from the engine's echo into the Sent log (its text joins the last line,
+// a CR opens the next one); what came back, from the link's line buffer, whose new bytes are
+// seen as each read is handed out.
 class TrafficLog {
  public:
-  LineLog& Sent() { return m_sent; }
+  TrafficLog();
+
+  LineLog& Sent() { return m_sentEcho; }
   LineLog& Received() { return m_received; }
 
-  // The heading line (which port, which device), then both logs side by side, one line pair
-  // per line: Sent, padded, " | ", Received. Control characters are written as <CR>, <LF>,
-  // <ESC>, <NUL>, <TAB> or <hh>.
+  // From now on the times count from here: the port has opened.
+  void Start();
+  // The link's received text not yet handed out as lines: the bytes past those already seen
+  // have just arrived.
+  void SeeLineBuffer(const QByteArray& lineBuffer);
+  // A line of length bytes and its CR leave the line buffer once its handler returns.
+  void LineHandedOut(qsizetype length);
+
+  // The heading line (which port, which device); the traffic in order, one row per piece: the
+  // milliseconds since the port opened, "sent" or "received", the bytes; then both logs side
+  // by side, one line pair per line: Sent, padded, " | ", Received. Control characters are
+  // written as <CR>, <LF>, <ESC>, <NUL>, <TAB> or <hh>.
   QByteArray Text(const QString& heading) const;
 
  private:
+  // The Sent log, which records each send the engine echoes into it.
+  class SentEcho : public LineLog {
+   public:
+    explicit SentEcho(TrafficLog& log) : m_log(log) {}
+    int LineCount() const override { return m_log.m_sent.LineCount(); }
+    void AppendLine(const QByteArray& line) override;
+    void ReplaceLastLine(const QByteArray& line) override { m_log.m_sent.ReplaceLastLine(line); }
+    void AppendToLastLine(const QByteArray& text) override;
+    void RemoveFirstLines(int count) override { m_log.m_sent.RemoveFirstLines(count); }
+
+   private:
+    TrafficLog& m_log;
+  };
+
+  struct Piece {
+    quint32 ms;
+    bool sent;
+    QByteArray bytes;
+  };
+  // Bytes that went one way within the same millisecond as the last piece join it.
+  void Record(bool sent, const QByteArray& bytes);
+  QByteArray InOrder() const;
+  QByteArray SideBySide() const;
+
   ListLog m_sent;
   ListLog m_received;
+  SentEcho m_sentEcho{*this};
+  quint32 m_start;
+  QList<Piece> m_pieces;
+  qsizetype m_seen = 0;  // bytes at the front of the line buffer already recorded
 };

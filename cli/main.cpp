@@ -44,6 +44,14 @@ int WritePodCopy(const CliCommandLine& line) {
   return result.Status;
 }
 
+// A file check cannot read: the text on standard error, and with --json an error object.
+int CheckFailed(const CliCommandLine& line, const QString& text) {
+  Write(stderr, text + '\n');
+  if (line.Json)
+    WriteJson(ErrorJson(QStringLiteral("check"), line.File, ExitStatus::NoOutcome, text));
+  return int(ExitStatus::NoOutcome);
+}
+
 int Check(const CliCommandLine& line) {
   if (!line.PodCopy.isEmpty()) return WritePodCopy(line);
   try {
@@ -54,11 +62,9 @@ int Check(const CliCommandLine& line) {
       Write(stdout, CheckReport(check));
     return CheckStatus(check);
   } catch (const NothingSentError& e) {
-    Write(stderr, TrimmedOfControls(e.Finding()) + '\n');
-    return int(ExitStatus::NoOutcome);
+    return CheckFailed(line, TrimmedOfControls(e.Finding()));
   } catch (const std::exception& e) {
-    Write(stderr, TrimmedOfControls(QString::fromLocal8Bit(e.what())) + '\n');
-    return int(ExitStatus::NoOutcome);
+    return CheckFailed(line, TrimmedOfControls(QString::fromLocal8Bit(e.what())));
   }
 }
 
@@ -186,11 +192,16 @@ int main(int argc, char* argv[]) {
   QString error;
   if (!CliCommandLine::Read(QCoreApplication::arguments(), line, error) ||
       !LogAccepted(line, error) || !PodCopyAccepted(line, error)) {
-    Write(stderr, QStringLiteral("kestrel-cli: %1\nTry 'kestrel-cli --help'.\n").arg(error));
+    Write(
+        stderr,
+        QStringLiteral("kestrel-cli: %1\n%2\n").arg(error, CliCommandLine::HelpHint(line.Action)));
+    if (line.Json)
+      WriteJson(
+          ErrorJson(CliCommandLine::NameOf(line.Action), line.File, ExitStatus::Usage, error));
     return int(ExitStatus::Usage);
   }
   if (line.Help) {
-    Write(stdout, CliCommandLine::HelpText());
+    Write(stdout, CliCommandLine::HelpText(line.Action));
     return 0;
   }
   if (line.Version) {

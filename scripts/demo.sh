@@ -1,13 +1,14 @@
 #!/bin/sh
-# Builds the window and the simulator, starts the simulated Pod as COM5 and then the window.
+# Builds the programs, starts the simulated Pod as COM5 and then the window.
 # Extra arguments go to the simulator (see build/podsim/kestrel-podsim --help), e.g.
 # --version-answer 31.
 set -e
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh" --configure-only
-# Only the two programs the demo runs: the tests and benchmarks are scripts/test.sh's.
-echo "Building kestrel and kestrel-podsim in build/ (the first time takes a few minutes)..."
-cmake --build "$root/build" -j "$(nproc)" --target kestrel kestrel-podsim
+# The programs and what an install takes with them (kestrel-cli, the man pages), so that
+# "cmake --install build" works after the demo; the tests and benchmarks are scripts/test.sh's.
+echo "Building kestrel, kestrel-cli and kestrel-podsim in build/ (the first time takes a few minutes)..."
+cmake --build "$root/build" -j "$(nproc)" --target installable
 
 comdir="$(mktemp -d /tmp/kestrel-demo.XXXXXX)"
 log="$comdir/podsim.log"

@@ -2,6 +2,7 @@
 // however many runs share the file.
 
 #include "CliBench.h"
+#include "JsonSchema.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -99,7 +100,7 @@ class CliHistoryTest : public QObject {
     QTest::addColumn<int>("podSumOffset");      // the Pod's answer less the sum; -1: none
     QTest::newRow("burned, whole lines")
         << QuickPod() << 5
-        << Expected(0, true, "Burned", "Warning", "00", "Burn Successful", "30", 2, 8) << 0;
+        << Expected(0, true, "Burned", "Success", "00", "Burn Successful", "30", 2, 8) << 0;
     QTest::newRow("checksum error, bytes")
         << WrongSumInBytes() << 5
         << Expected(4, false, "BadChecksum", "ProgramFound", "02", "Checksum Error", "2F", 2, 8)
@@ -140,7 +141,7 @@ class CliHistoryTest : public QObject {
 
     for (auto field = expected.begin(); field != expected.end(); ++field)
       QVERIFY2(run.value(field.key()) == field.value(), qPrintable(field.key()));
-    QCOMPARE(run.value("schema").toInt(), 1);
+    QCOMPARE(run.value("schema").toInt(), kJsonSchema);
     QCOMPARE(run.value("type").toString(), QString("run"));
     const QString started = run.value("started").toString();
     QVERIFY2(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(Z|[+-]\d\d:\d\d)$)")
@@ -240,7 +241,7 @@ class CliHistoryTest : public QObject {
     QCOMPARE(runs[6].value("caption").toString(), QString("Kestrel"));
     QCOMPARE(runs[6].value("text").toString(),
              QString("The run on COM6 ended without a report (ended by a signal)."));
-    QCOMPARE(runs[6].value("schema").toInt(), 1);
+    QCOMPARE(runs[6].value("schema").toInt(), kJsonSchema);
   }
 
   // A history that ends in a fragment (no final newline): the next record starts on a line of

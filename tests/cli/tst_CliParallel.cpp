@@ -1,6 +1,7 @@
 // kestrel-cli program on several ports at once: a child per port, the summary, stop signals.
 
 #include "CliBench.h"
+#include "JsonSchema.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -107,7 +108,7 @@ class CliParallelTest : public QObject {
     std::map<int, QJsonObject> runs;
     for (const QByteArray& line : lines.first(2)) {
       const QJsonObject run = QJsonDocument::fromJson(line).object();
-      QCOMPARE(run.value("schema").toInt(), 1);
+      QCOMPARE(run.value("schema").toInt(), kJsonSchema);
       QCOMPARE(run.value("type").toString(), QString("run"));
       runs[run.value("port").toInt()] = run;
     }
@@ -120,11 +121,11 @@ class CliParallelTest : public QObject {
     QCOMPARE(runs[8].value("caption").toString(), QString("Can't Connect"));
 
     const QJsonObject summary = QJsonDocument::fromJson(lines[2]).object();
-    QCOMPARE(summary.value("schema").toInt(), 1);
+    QCOMPARE(summary.value("schema").toInt(), kJsonSchema);
     QCOMPARE(summary.value("type").toString(), QString("summary"));
     QCOMPARE(summary.value("file").toString(), file);
     QCOMPARE(summary.value("runs").toInt(), 2);
-    QCOMPARE(summary.value("burned").toInt(), 1);
+    QCOMPARE(summary.value("runs_burned").toInt(), 1);
     QCOMPARE(summary.value("not_burned").toArray(), QJsonArray{"COM8"});
     QCOMPARE(summary.value("status").toInt(), 1);
     QVERIFY(summary.value("seconds").toDouble() >= runs[5].value("seconds").toDouble());

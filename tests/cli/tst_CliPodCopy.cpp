@@ -219,7 +219,7 @@ class CliPodCopyTest : public QObject {
     QCOMPARE(refused.status, 2);
     QCOMPARE(QString::fromLocal8Bit(refused.err),
              "kestrel-cli: --pod-copy: " + error.replace("%1", copyName).replace("%2", file) +
-                 "\nTry 'kestrel-cli --help'.\n");
+                 "\nTry 'kestrel-cli check --help'.\n");
     QCOMPARE(Read(file), lines.join("\r\n") + "\r\n");
   }
 

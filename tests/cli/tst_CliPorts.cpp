@@ -2,6 +2,7 @@
 // numbered from a by-id folder of the test's making, device paths, and why a port will not open.
 
 #include "CliBench.h"
+#include "JsonSchema.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +23,8 @@ namespace {
 
 const QByteArray kData = ":0400000001020304F2";
 const QByteArray kEnd = ":00000001FF";
+// What a failed Connect ends with when the port names no device.
+const QString kPortsHint = "kestrel-cli ports lists every port with its device.";
 
 // The lock file that Qt SerialPort keeps for a device.
 QString LockFilePath(const QString& device) {
@@ -82,7 +85,7 @@ class CliPortsTest : public QObject {
     QCOMPARE(json.status, 0);
     QCOMPARE(json.out.count('\n'), 1);
     const QJsonObject report = QJsonDocument::fromJson(json.out).object();
-    QCOMPARE(report.value("schema").toInt(), 1);
+    QCOMPARE(report.value("schema").toInt(), kJsonSchema);
     QCOMPARE(report.value("type").toString(), QString("ports"));
     QCOMPARE(report.value("com_folder").toString(), comFolder);
     QMap<int, QJsonObject> ports;
@@ -182,10 +185,13 @@ class CliPortsTest : public QObject {
     QTest::newRow("no device behind the number")
         << "200"
         << "COM200 names /dev/ttyS199, which does not exist. No USB serial adapter is plugged "
-           "in.";
+           "in. Ports in the COM folder: COM5. " +
+               kPortsHint;
     QTest::newRow("no such device path")
         << "/dev/ttyUSB99"
-        << "/dev/ttyUSB99 does not exist. No USB serial adapter is plugged in.";
+        << "/dev/ttyUSB99 does not exist. No USB serial adapter is plugged in. Ports in the COM "
+           "folder: COM5. " +
+               kPortsHint;
     QTest::newRow("held by another program") << "5"
                                              << "COM5 ({device}): in use by " + Holder();
   }
@@ -260,7 +266,8 @@ class CliPortsTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(run.err),
              "Can't Connect\nFailed to connect: COM7 names " + target +
                  ", which is no serial port on this machine. No USB serial adapter is plugged "
-                 "in.\n");
+                 "in. " +
+                 kPortsHint + '\n');
   }
 
   // Two names of one device in --port are the same port given twice, refused before any port
@@ -359,7 +366,7 @@ class CliPortsTest : public QObject {
                                               adapter.SlavePath() + ". ";
     QCOMPARE(QString::fromLocal8Bit(run.err), "Can't Connect\nFailed to connect: COM200 names " +
                                                   named + ", which does not exist. " + here + why +
-                                                  '\n');
+                                                  ' ' + kPortsHint + '\n');
   }
 
   // A by-id name may hold a newline or other control characters: ports keeps one line per row
@@ -390,7 +397,7 @@ class CliPortsTest : public QObject {
              "Can't Connect\nFailed to connect: COM8 names " + bench.ById() +
                  "/usb-gone<CR><LF>, which does not exist. Adapters here: COM3 "
                  "usb-Bad<LF>Name<TAB><ESC>-if00 on " +
-                 adapter.SlavePath() + ".\n");
+                 adapter.SlavePath() + ". " + kPortsHint + '\n');
   }
 
   void portsTakesNoFile() {

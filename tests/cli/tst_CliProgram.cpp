@@ -1,6 +1,7 @@
 // kestrel-cli program on one port, end to end against a simulated Pod on a pseudo-terminal.
 
 #include "CliBench.h"
+#include "JsonSchema.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -132,7 +133,7 @@ class CliProgramTest : public QObject {
     QTest::addColumn<bool>("burned");
     const QByteArrayList lines{kData, kEnd};
     QTest::newRow("burned") << lines << QuickPod() << "Burned"
-                            << "Warning"
+                            << "Success"
                             << "00" << 0 << true;
     QTest::newRow("burned with a warning")
         << QByteArrayList{kData, kEnd, kData} << QuickPod() << "ExtraCommands"
@@ -185,7 +186,7 @@ class CliProgramTest : public QObject {
     QJsonParseError error;
     const QJsonObject run = QJsonDocument::fromJson(result.out, &error).object();
     QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
-    QCOMPARE(run.value("schema").toInt(), 1);
+    QCOMPARE(run.value("schema").toInt(), kJsonSchema);
     QCOMPARE(run.value("file").toString(), file);
     QCOMPARE(run.value("port").toInt(), 5);
     QCOMPARE(run.value("status").toInt(), status);
@@ -262,6 +263,9 @@ class CliProgramTest : public QObject {
     QVERIFY(traffic.open(QIODevice::ReadOnly));
     lines = traffic.readAll().split('\n');
     QCOMPARE(lines.takeFirst(), "Port COM5 (given as \"5\") on " + bench.Device(5).toLocal8Bit());
+    // The side-by-side part follows every byte in order (tst_CliTrafficLog).
+    lines = lines.mid(
+        lines.indexOf("The Sent and Received logs side by side, as the window shows them:") + 1);
     QVERIFY2(lines.first().startsWith("|V" + kData + "F2 "), lines.first().constData());
     QVERIFY(lines.first().contains(" | "));
     QByteArray sent;
@@ -337,7 +341,7 @@ class CliProgramTest : public QObject {
     QCOMPARE(json.status, 1);
     QCOMPARE(text.status, 1);
     const QJsonObject report = QJsonDocument::fromJson(json.out).object();
-    QCOMPARE(report.value("schema").toInt(), 1);
+    QCOMPARE(report.value("schema").toInt(), kJsonSchema);
     QCOMPARE(report.value("type").toString(), QString("check"));
     QCOMPARE(report.value("file").toString(), file);
     const QJsonArray findings = report.value("findings").toArray();

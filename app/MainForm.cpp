@@ -106,12 +106,11 @@ void MainForm::FormCreate() {
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
   m_com->OnError = [this](const QString& text) { m_boxes->ShowError(text); };
-  m_com->OnStopped = [this](const QString& reason) {
-    // Told from inside the port's own error signal: the window answers from the event loop.
-    QMetaObject::invokeMethod(
-        this, [this, reason] { Guarded([this, reason] { LineStopped(reason); }); },
-        Qt::QueuedConnection);
-  };
+  // Told from inside the port's own error signal: the window answers from the event loop.
+  connect(
+      m_com.get(), &SerialLink::Stopped, this,
+      [this](const QString& reason) { Guarded([this, reason] { LineStopped(reason); }); },
+      Qt::QueuedConnection);
   // Every key applies the rate as typed: a completion would apply a rate nobody chose.
   ui->BaudCombo->setCompleter(nullptr);
   {

@@ -41,9 +41,9 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
       m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
   m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
-  m_com.OnStopped = [](const QString& reason) {
+  QObject::connect(&m_com, &SerialLink::Stopped, [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
-  };
+  });
 }
 
 RunResult ProgramRun::Run() {

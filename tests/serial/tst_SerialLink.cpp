@@ -403,6 +403,26 @@ class SerialLinkTest : public QObject {
     QCOMPARE(errors, QStringList{"handler failed"});
   }
 
+  // The handler closes the link while the port is still inside the readyRead of one 300-byte
+  // read, whose first 255 bytes finish at once and complete a line. A port deleted there is
+  // written to after its end; valgrind runs this case to see it (Qt is not instrumented).
+  void closingFromALineHandlerInsideTheReadIsSafe() {
+    int calls = 0;
+    com->OnLine = [&](const QByteArray& line) {
+      ++calls;
+      lines << line;
+      com->Close();
+    };
+    QVERIFY(com->Open(kPort));
+    QByteArray burst(300, 'x');
+    burst[10] = '\r';
+    WriteMaster(*pty, burst);
+    QTRY_VERIFY(!com->IsOpen());
+    QCOMPARE(calls, 1);
+    QCOMPARE(lines, QList<QByteArray>{QByteArray(10, 'x')});
+    QVERIFY2(com->Open(kPort), qPrintable(com->LastError()));
+  }
+
   void linesWithoutHandlerAreDropped() {
     com->OnLine = nullptr;
     QVERIFY(com->Open(kPort));
@@ -424,7 +444,8 @@ class SerialLinkTest : public QObject {
     QByteArray sink;
     if (sinkSet) com->RawSink = &sink;
     QStringList stops;
-    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
     QVERIFY(com->Open(kPort));
     {
       Flood flood(pty->MasterFd(), pattern);
@@ -443,7 +464,8 @@ class SerialLinkTest : public QObject {
 
   void allocationFailureStopsTheLinkAndLetsThePortGo() {
     QStringList stops, errors;
-    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
     com->OnError = [&](const QString& text) { errors << text; };
     com->OnLine = [](const QByteArray&) { throw std::bad_alloc(); };
     QVERIFY(com->Open(kPort));

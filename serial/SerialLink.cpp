@@ -141,9 +141,10 @@ void SerialLink::Close() {
   // what does not fit, or cannot be had, is lost, and the port goes all the same.
   try {
     GatherPending();
-    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now())) Store(*read);
+    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now()))
+      m_received.Store(*read, RawSink);
     const QByteArray unfinished = m_reads.TakeAll();
-    if (!unfinished.isEmpty()) Store(unfinished);
+    if (!unfinished.isEmpty()) m_received.Store(unfinished, RawSink);
   } catch (const std::bad_alloc&) {
     m_reads.TakeAll();
   }
@@ -151,8 +152,6 @@ void SerialLink::Close() {
   m_port.flush();
   ClosePort();
 }
-
-void SerialLink::SendLine(const QByteArray& text) { Send(text + '\r'); }
 
 void SerialLink::Send(const QByteArray& text) {
   if (!IsOpen() || text.isEmpty()) return;
@@ -165,16 +164,6 @@ void SerialLink::GatherPending() {
   if (m_port.bytesAvailable() > 0) m_reads.Arrive(m_port.readAll(), ReadAssembler::Clock::now());
 }
 
-// False, with nothing appended, when the read would take a buffer past ReceiveLimit.
-bool SerialLink::Store(const QByteArray& read) {
-  if (m_lineBuffer.size() + read.size() > ReceiveLimit ||
-      (RawSink && RawSink->size() + read.size() > ReceiveLimit))
-    return false;
-  m_lineBuffer += read;
-  if (RawSink) *RawSink += read;
-  return true;
-}
-
 // Each finished read goes on at once with the lines it completes; the gathering one is timed.
 void SerialLink::PassOnFinishedReads() {
   if (!IsOpen()) return;
@@ -185,14 +174,14 @@ void SerialLink::PassOnFinishedReads() {
     while (IsOpen()) {
       const auto read = m_reads.TakeFinished(now);
       if (!read) break;
-      if (!Store(*read)) {
+      if (!m_received.Store(*read, RawSink)) {
         Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was "
                             "closed")
                  .arg(m_name)
                  .arg(ReceiveLimit));
         return;
       }
-      HandOutLines();
+      m_received.HandOut(OnLine);
     }
     if (!IsOpen()) return;
     // Bytes that came while a handler ran are not announced again while the port is still
@@ -209,21 +198,7 @@ void SerialLink::PassOnFinishedReads() {
     m_gapTimer.stop();
   }
   // Lines that a throwing handler left.
-  HandOutLines();
-}
-
-void SerialLink::HandOutLines() {
-  if (m_handingOut) return;
-  m_handingOut = true;
-  struct ClearHandingOut {
-    bool& flag;
-    ~ClearHandingOut() { flag = false; }
-  } clear{m_handingOut};
-  for (qsizetype cr = m_lineBuffer.indexOf('\r'); cr >= 0; cr = m_lineBuffer.indexOf('\r')) {
-    // The line leaves the buffer only once its handler has returned.
-    if (OnLine) OnLine(m_lineBuffer.left(cr));
-    m_lineBuffer.remove(0, cr + 1);
-  }
+  m_received.HandOut(OnLine);
 }
 
 // Every arrival, the end of a gap and the hand-out of lines left come here; nothing thrown may
@@ -245,7 +220,7 @@ void SerialLink::TakeArrivals() {
 // The line a handler threw on, and those after it, are handed out again a little later, or at
 // the next arrival, whichever comes first.
 void SerialLink::LeaveLinesForLater() {
-  if (IsOpen() && m_lineBuffer.contains('\r')) m_leftTimer.start();
+  if (IsOpen() && m_received.HasLine()) m_leftTimer.start();
 }
 
 void SerialLink::Stop(const QString& reason) {

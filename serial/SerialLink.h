@@ -1,6 +1,8 @@
 #pragma once
 
+#include "PodLine.h"
 #include "ReadAssembler.h"
+#include "ReceivedLines.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,11 +22,10 @@ class ComFolder;
 // The link owns one port for its whole life and only opens and closes it: Qt may still be inside
 // the port's readyRead when a line handler closes the link. It sleeps while nothing waits: a
 // timer runs only to end a gathering read, or to hand out lines that a throwing handler left.
-class SerialLink : public QObject {
+class SerialLink : public QObject, public PodLine {
   Q_OBJECT
 
  public:
-  using LineHandler = std::function<void(const QByteArray& line)>;
   using ErrorHandler = std::function<void(const QString& text)>;
 
   SerialLink();
@@ -41,8 +42,7 @@ class SerialLink : public QObject {
   bool SetBaud(qint32 rate);
   // Safe from inside a line handler.
   void Close();
-  void SendLine(const QByteArray& text);
-  void Send(const QByteArray& text);
+  void Send(const QByteArray& text) override;
   bool IsOpen() const;
 
   // Why the last Open failed, naming the port and the device behind it: a missing device with
@@ -57,21 +57,21 @@ class SerialLink : public QObject {
 
   // The most received bytes the link keeps for a taker that has not taken them in (the line
   // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.
-  static constexpr qsizetype ReceiveLimit = 1 << 20;
+  static constexpr qsizetype ReceiveLimit = ReceivedLines::Limit;
 
   // Received bytes are appended here as soon as their read finishes; null when nobody listens.
   // Holds at most ReceiveLimit bytes: the link stops rather than append past it.
   QByteArray* RawSink = nullptr;
-  // Called by the link itself, not through a signal, so that what it throws is caught here and
-  // goes to OnError instead of through Qt's event loop.
-  LineHandler OnLine;
+  void AttachReceived(QByteArray* taker) override { RawSink = taker; }
+  // Receives what an OnLine handler threw: the link calls OnLine itself, not through a signal,
+  // so that nothing thrown crosses Qt's event loop.
   ErrorHandler OnError;
 
   // Why the link stopped on its own since it was last opened; empty until then.
-  QString StopReason() const { return m_stopReason; }
+  QString StopReason() const override { return m_stopReason; }
 
   // Received text not yet handed out as lines; at most ReceiveLimit bytes.
-  const QByteArray& LineBuffer() const { return m_lineBuffer; }
+  const QByteArray& LineBuffer() const { return m_received.Buffer(); }
 
  signals:
   // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason;
@@ -83,8 +83,6 @@ class SerialLink : public QObject {
   void TakeArrivals();
   void PassOnFinishedReads();
   void GatherPending();
-  bool Store(const QByteArray& read);
-  void HandOutLines();
   void LeaveLinesForLater();
   void Stop(const QString& reason);
   void ClosePort();
@@ -93,8 +91,7 @@ class SerialLink : public QObject {
   QTimer m_gapTimer;   // ends the gathering read once its gap has passed
   QTimer m_leftTimer;  // hands out lines that a throwing handler left
   ReadAssembler m_reads;
-  bool m_handingOut = false;
-  QByteArray m_lineBuffer;
+  ReceivedLines m_received;
   QString m_lastError;
   QString m_device;
   QString m_stopReason;

@@ -3,9 +3,9 @@
 #include "CheckRecordLines.h"
 #include "Outcome.h"
 #include "OutcomeReport.h"
+#include "PodLine.h"
 #include "ProgrammingDialogue.h"
 #include "RunFacts.h"
-#include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -15,28 +15,28 @@
 
 namespace {
 
-// Detaches the reply text from the link however the run ends.
-class RawSinkAttachment {
+// Detaches the run's reply from the line however the run ends.
+class ReplyAttachment {
  public:
-  explicit RawSinkAttachment(SerialLink& com) : m_com(com) {}
-  ~RawSinkAttachment() { m_com.RawSink = nullptr; }
-  RawSinkAttachment(const RawSinkAttachment&) = delete;
-  RawSinkAttachment& operator=(const RawSinkAttachment&) = delete;
-  void Attach(QByteArray& reply) { m_com.RawSink = &reply; }
+  explicit ReplyAttachment(PodLine& com) : m_com(com) {}
+  ~ReplyAttachment() { m_com.AttachReceived(nullptr); }
+  ReplyAttachment(const ReplyAttachment&) = delete;
+  ReplyAttachment& operator=(const ReplyAttachment&) = delete;
+  void Attach(QByteArray& reply) { m_com.AttachReceived(&reply); }
 
  private:
-  SerialLink& m_com;
+  PodLine& m_com;
 };
 
 }  // namespace
 
-FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
+FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view)
     : FirmwareUploader(com, console, view,
                        [](UploadRun& run, UploadEngine& engine, bool& abort, RunFacts& facts) {
                          ProgrammingDialogue(run, engine, abort).Run(facts);
                        }) {}
 
-FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view,
+FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view,
                                    Dialogue dialogue)
     : m_com(com), m_console(console), m_view(view), m_dialogue(std::move(dialogue)) {}
 
@@ -56,7 +56,7 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
   UploadResult result;
   RunFacts facts;
   try {
-    RawSinkAttachment sink(m_com);
+    ReplyAttachment sink(m_com);
     UploadEngine engine(run, m_com, m_console, m_view);
     run.RecordLines.emplace(FirmwareFile::Load(fileName));
     facts.FileSize = run.RecordLines->Size();

@@ -7,7 +7,7 @@
 #include <functional>
 
 class Console;
-class SerialLink;
+class PodLine;
 class UploadEngine;
 class UploadView;
 struct RunFacts;
@@ -23,8 +23,8 @@ class FirmwareUploader {
   using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested,
                                       RunFacts& facts)>;
 
-  FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
-  FirmwareUploader(SerialLink& com, Console& console, UploadView& view, Dialogue dialogue);
+  FirmwareUploader(PodLine& com, Console& console, UploadView& view);
+  FirmwareUploader(PodLine& com, Console& console, UploadView& view, Dialogue dialogue);
 
   // Returns once the outcome has been reported, or with the error that ended the run without
   // one (unreadable file, a refused record line, a field that does not convert).
@@ -35,7 +35,7 @@ class FirmwareUploader {
   static QString AbortNote();
 
  private:
-  SerialLink& m_com;
+  PodLine& m_com;
   Console& m_console;
   UploadView& m_view;
   Dialogue m_dialogue;

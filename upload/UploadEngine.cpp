@@ -5,7 +5,7 @@
 #include "HexToInt.h"
 #include "Outcome.h"
 #include "PodInterface.h"
-#include "SerialLink.h"
+#include "PodLine.h"
 #include "TickCounter.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
+UploadEngine::UploadEngine(UploadRun& run, PodLine& com, Console& console, UploadView& view)
     : m_run(run), m_com(com), m_console(console), m_view(view) {
   m_wake.setSingleShot(true);
   m_wake.setTimerType(Qt::PreciseTimer);

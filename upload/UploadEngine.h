@@ -6,7 +6,7 @@
 #include <QTimer>
 
 class Console;
-class SerialLink;
+class PodLine;
 class UploadView;
 struct UploadRun;
 
@@ -18,7 +18,7 @@ struct AbortHeeded {};
 // wakes Pump in time for the limit, so a Pump that blocks for events never oversleeps.
 class UploadEngine {
  public:
-  UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view);
+  UploadEngine(UploadRun& run, PodLine& com, Console& console, UploadView& view);
 
   void AddSent(int n);
   void AddBurn(int n);
@@ -52,7 +52,7 @@ class UploadEngine {
   void TakePodErrorCode(const QString& heard);
 
   UploadRun& m_run;
-  SerialLink& m_com;
+  PodLine& m_com;
   Console& m_console;
   UploadView& m_view;
   QTimer m_wake;

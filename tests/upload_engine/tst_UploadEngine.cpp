@@ -1,10 +1,8 @@
 #include "Console.h"
 #include "ListLog.h"
-#include "MasterReader.h"
 #include "OutcomeMessage.h"
 #include "OutcomeReport.h"
-#include "PseudoTerminal.h"
-#include "SerialLink.h"
+#include "ScriptedLine.h"
 #include "ThrownText.h"
 #include "TickCounter.h"
 #include "UploadEngine.h"
@@ -38,13 +36,12 @@ class RecordingView : public UploadView {
 
 }  // namespace
 
-// The engine over a real link, with a Pump that plays the Pod's reply into Reply on a chosen
+// The engine over a scripted line, with a Pump that plays the Pod's reply into Reply on a chosen
 // call and moves the tick counter on by a fixed step per call instead of waiting.
 class UploadEngineTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<SerialLink> com;
+  std::unique_ptr<ScriptedLine> com;
   ListLog sent, received;
   std::unique_ptr<Console> console;
   RecordingView view;
@@ -63,11 +60,7 @@ class UploadEngineTest : public QObject {
 
  private slots:
   void init() {
-    pty = std::make_unique<PseudoTerminal>(4);
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
-    com = std::make_unique<SerialLink>();
-    QVERIFY(com->Open(4));
+    com = std::make_unique<ScriptedLine>();
     sent = {};
     received = {};
     console = std::make_unique<Console>(*com, sent, received);
@@ -88,7 +81,6 @@ class UploadEngineTest : public QObject {
     engine.reset();
     console.reset();
     com.reset();
-    pty.reset();
   }
 
   void uploadBarRoundsHalvesToEven_data() {
@@ -121,7 +113,7 @@ class UploadEngineTest : public QObject {
     engine->SendHexByte(255);
     engine->SendReturn();
     engine->SendChunk(QByteArrayView("\x1b", 1));
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("|V000AFF\r\x1b"));
+    QCOMPARE(com->TakeSent(), QByteArray("|V000AFF\r\x1b"));
     QCOMPARE(sent.lines, (QList<QByteArray>{"|V000AFF", "\x1b"}));
     QCOMPARE(received.lines, (QList<QByteArray>{"", "..."}));
     QCOMPARE(run.SentChars, 10);
@@ -135,7 +127,7 @@ class UploadEngineTest : public QObject {
     QCOMPARE(sent.lines, QList<QByteArray>{""});
     QCOMPARE(received.lines, QList<QByteArray>{""});
     QVERIFY(console->AwaitingReply());
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("|\r"));
+    QCOMPARE(com->TakeSent(), QByteArray("|\r"));
   }
 
   // A wait that heeds the abort flag ends at the Pump that set it, whatever its form; one that
@@ -264,12 +256,11 @@ class UploadEngineTest : public QObject {
     QCOMPARE(pumps, 1);
   }
 
-  // The window's Pump blocks until the next event. With the link stopped nothing else wakes it,
-  // so only the wake timer can: a wait whose condition already holds must set it to fire at once,
+  // The window's Pump blocks until the next event. With nothing on the line to wake it, only the
+  // wake timer can: a wait whose condition already holds must set it to fire at once,
   // not at the limit.
   void waitWhoseConditionHoldsDoesNotBlockItsPump() {
-    com->Close();
-    QCoreApplication::processEvents();  // what the close left pending would wake the Pump
+    QCoreApplication::processEvents();
     run.Reply = "x";
     run.Pump = [this] {
       ++pumps;
@@ -347,7 +338,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(Outcome(static_cast<quint8>(kind), static_cast<quint8>(code)), run, *engine, view);
     QCOMPARE(view.calls, calls);
     const bool escape = kind != 0 || code != 0;
-    QCOMPARE(ReadFromMaster(*pty), escape ? QByteArray("\x1b") : QByteArray());
+    QCOMPARE(com->TakeSent(), escape ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(sent.lines.last(), escape && details ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(view.uploadBar, escape ? 100 : -1);
   }
@@ -356,7 +347,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(Outcome::Program(Outcome::NoCommands), run, *engine, view);
     QCOMPARE(view.uploadBar, -1);
     QCOMPARE(run.SentChars, 1);
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("\x1b"));
+    QCOMPARE(com->TakeSent(), QByteArray("\x1b"));
   }
 };
 

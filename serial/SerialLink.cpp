@@ -45,10 +45,13 @@ SerialLink::SerialLink() {
   connect(&m_leftTimer, &QTimer::timeout, this, &SerialLink::TakeArrivals);
   connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::TakeArrivals);
   connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-    // A vanished far end reports errors in a tight loop: stop at the first.
+    // A vanished far end reports errors in a tight loop: stop at the first. The system's text
+    // that comes with them is whatever errno was left (an ioctl's, "Invalid argument"), not
+    // the cause.
     if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
         error == QSerialPort::ResourceError)
-      Stop(QStringLiteral("%1: %2").arg(m_name, m_port.errorString()));
+      Stop(QStringLiteral("%1: the line went away (adapter unplugged or far end closed)")
+               .arg(m_name));
   });
 }
 

@@ -389,6 +389,21 @@ class SerialLinkTest : public QObject {
     com->Close();
   }
 
+  // The system's text for a line gone from under an open port names an ioctl, not the cause.
+  void lostLineSaysTheLineWentAway() {
+    QStringList stops;
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
+    QVERIFY(com->Open(kPort));
+    pty->HangUp();
+    QTRY_VERIFY(!com->IsOpen());
+    const QString expected =
+        QStringLiteral("%1 (%2): the line went away (adapter unplugged or far end closed)")
+            .arg(pty->LinkPath(), pty->SlavePath());
+    QCOMPARE(stops, QStringList{expected});
+    QCOMPARE(com->StopReason(), expected);
+  }
+
   void throwingLineHandlerKeepsTheLineAndReports() {
     QStringList errors;
     com->OnError = [&](const QString& text) { errors << text; };

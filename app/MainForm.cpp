@@ -338,14 +338,16 @@ void MainForm::DoProgramBtnClick() {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
     // The lost line is the window's to report, once, below.
-    if (m_lastRun.LineLost)
-      m_lostLine = m_com->StopReason();
-    else
-      failure = m_lastRun.Error;
+    if (const RunError* error = m_lastRun.Failed()) {
+      if (error->LineLost)
+        m_lostLine = m_com->StopReason();
+      else
+        failure = error->Text;
+    }
   } catch (...) {
     failure = ErrorText(std::current_exception());
     m_lastRun = {};
-    m_lastRun.Error = failure;
+    m_lastRun.End = RunError{failure};
   }
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();

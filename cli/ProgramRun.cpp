@@ -141,18 +141,19 @@ void ProgramRun::Upload(RunResult& result) {
   try {
     run = m_uploader.UploadFirmware(m_options.File, Pump);
   } catch (const std::exception& e) {
-    run.Error = QString::fromLocal8Bit(e.what());
+    run.End = RunError{QString::fromLocal8Bit(e.what())};
   }
   result.Seconds = clock.elapsed() / 1000.0;
   result.BytesSent = run.BytesSent;
   result.Facts = run.Facts;
-  if (!run.Ending) {
+  const RunOutcome* finished = run.Finished();
+  if (!finished) {
     result.Caption = ErrorCaption();
-    result.Text = TrimmedOfControls(run.Error);
+    result.Text = TrimmedOfControls(run.Failed()->Text);
     return;
   }
-  result.Ending = run.Ending;
-  result.Caption = run.Message.Caption;
-  result.Text = run.Message.Text;
-  result.Status = StatusForOutcome(*run.Ending);
+  result.Ending = finished->Ending;
+  result.Caption = finished->Message.Caption;
+  result.Text = finished->Message.Text;
+  result.Status = StatusForOutcome(finished->Ending);
 }

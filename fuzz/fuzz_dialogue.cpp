@@ -1,8 +1,8 @@
 // A whole programming run against a Pod whose replies come from the input, in process: each
 // Pump plays the next piece of the reply script into the run's reply and moves the tick counter
-// on, so a run of minutes takes microseconds. Every run must end in exactly one outcome or one
-// error, send no record after the failure that ended it, send the ESCs its outcome calls for,
-// count what it sent, put on the line exactly what it echoed, and leave the line detached.
+// on, so a run of minutes takes microseconds. Every run must end in an outcome or an error, send no
+// record after the failure that ended it, send the ESCs its outcome calls for, count what it sent,
+// put on the line exactly what it echoed, and leave the line detached.
 //
 // Input: a file choice (one byte; the last choice takes a length byte and the file's bytes from
 // the input), the Pump at which Abort Programming is pressed (one byte, 0: never), then reply
@@ -367,13 +367,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (com.Taker() != nullptr) std::abort();
   if (sent.LineCount() != received.LineCount()) std::abort();
-  if (result.Ending.has_value() != result.Error.isEmpty()) std::abort();  // one or the other
+  const RunOutcome* finished = result.Finished();
   std::optional<std::pair<int, int>> outcome;
-  if (!result.Ending) {
+  if (!finished) {
     if (view.boxes != 0) std::abort();
   } else {
-    if (view.boxes != 1 || !(view.shown == result.Ending)) std::abort();
-    outcome = {result.Ending->OutcomeKind, result.Ending->OutcomeCode};
+    if (view.boxes != 1 || !(view.shown == finished->Ending)) std::abort();
+    outcome = {finished->Ending.OutcomeKind, finished->Ending.OutcomeCode};
   }
   // No Commands ends before the details setting is taken: its ESC goes out unechoed.
   const qsizetype unechoed = outcome == std::pair(1, 0) ? 1 : 0;
@@ -384,6 +384,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     file.emplace(FirmwareFile::Load(name));
   } catch (const UploadError&) {
   }
-  if (!WireFits(sent.wire, file, outcome, result.Message, pod.notes)) std::abort();
+  const OutcomeMessage message = finished ? finished->Message : OutcomeMessage();
+  if (!WireFits(sent.wire, file, outcome, message, pod.notes)) std::abort();
   return 0;
 }

@@ -33,7 +33,7 @@ class ReplyAttachment {
 FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view)
     : FirmwareUploader(com, console, view,
                        [](UploadRun& run, UploadEngine& engine, bool& abort, RunFacts& facts) {
-                         ProgrammingDialogue(run, engine, abort).Run(facts);
+                         return std::optional(ProgrammingDialogue(run, engine, abort).Run(facts));
                        }) {}
 
 FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view,
@@ -55,6 +55,7 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
   run.Pump = pump;
   UploadResult result;
   RunFacts facts;
+  std::optional<Outcome> ending;
   try {
     ReplyAttachment sink(m_com);
     UploadEngine engine(run, m_com, m_console, m_view);
@@ -63,27 +64,27 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
     facts.FileSha256 = run.RecordLines->Sha256();
     run.TotalChars = run.RecordLines->TotalChars();
     if (run.TotalChars == 0) {
-      run.Ending = Outcome::Program(Outcome::NoCommands);
+      ending = Outcome::Program(Outcome::NoCommands);
     } else {
       CheckRecordLines(*run.RecordLines);
       run.ShowDetails = m_view.DetailsVisible();
       engine.AddSent(0);
       engine.AddBurn(0);
       sink.Attach(run.Reply);
-      m_dialogue(run, engine, AbortRequested, facts);
+      ending = m_dialogue(run, engine, AbortRequested, facts);
     }
     run.RecordLines.reset();
     // Only the Pod's DONE makes a success: a dialogue that stops without naming its outcome has
     // burned nothing that can be vouched for.
-    if (!run.Ending)
+    if (!ending)
       throw UploadError(
           "The programming run stopped without an outcome: nothing tells whether "
           "the file was burned.");
-    result.Message = ShowOutcome(*run.Ending, run, engine, m_view);
-    result.Ending = run.Ending;
+    result.End = RunOutcome{*ending, ShowOutcome(*ending, run, engine, m_view)};
+  } catch (const LineLostError& error) {
+    result.End = RunError{error.Text(), true};
   } catch (const UploadError& error) {
-    result.Error = QString::fromStdString(error.what());
-    result.LineLost = dynamic_cast<const LineLostError*>(&error) != nullptr;
+    result.End = RunError{error.Text(), false};
   }
   result.BytesSent = run.BytesSent;
   result.Facts = facts;

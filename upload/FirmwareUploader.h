@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Console;
 class PodLine;
@@ -18,10 +19,11 @@ struct UploadRun;
 // leave program mode, at its end once the end record has gone out. The press ends with the run.
 class FirmwareUploader {
  public:
-  // The exchange with the Pod once the file is known to be sendable; it hands over what it
-  // learnt in facts. Tests put another in place of ProgrammingDialogue's.
-  using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested,
-                                      RunFacts& facts)>;
+  // The exchange with the Pod once the file is known to be sendable: returns the outcome it
+  // fixed and hands over what it learnt in facts. Tests put another in place of
+  // ProgrammingDialogue's.
+  using Dialogue = std::function<std::optional<Outcome>(UploadRun& run, UploadEngine& engine,
+                                                        bool& abortRequested, RunFacts& facts)>;
 
   FirmwareUploader(PodLine& com, Console& console, UploadView& view);
   FirmwareUploader(PodLine& com, Console& console, UploadView& view, Dialogue dialogue);

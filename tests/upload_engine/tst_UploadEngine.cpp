@@ -161,11 +161,11 @@ class UploadEngineTest : public QObject {
       }
     };
     engine->HeedAbort(&abortRequested);
-    QVERIFY_THROWS_EXCEPTION(AbortHeeded, wait());
+    QCOMPARE(wait(), WaitEnd::Aborted);
     QCOMPARE(pumps, 3);
     engine->HeedAbort(nullptr);
     pumps = 0;
-    wait();
+    QCOMPARE(wait(), WaitEnd::Done);
     QVERIFY(LastedAbout(10000));
   }
 
@@ -190,11 +190,11 @@ class UploadEngineTest : public QObject {
     QFETCH(int, code);
     script = reply;
     run.Address = 0x01A0;
-    QCOMPARE(engine->CheckByteEcho("data byte 1 of line 3"), accepted);
-    // An accepted echo fixes no outcome.
-    QCOMPARE(run.Ending.has_value(), !accepted);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, kind);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
+    // An accepted echo ends nothing.
+    const Verdict verdict = engine->CheckByteEcho("data byte 1 of line 3");
+    QCOMPARE(verdict.has_value(), !accepted);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeKind, kind);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeCode, code);
     // A short or missing echo is waited for until 2500 ms have passed, and no longer.
     if (reply.size() < 5) QVERIFY(LastedAbout(2500));
   }
@@ -222,10 +222,10 @@ class UploadEngineTest : public QObject {
     QFETCH(bool, quiet);
     QFETCH(int, code);
     script = reply;
-    QCOMPARE(engine->CheckQuiet("the header of line 3"), quiet);
-    QCOMPARE(run.Ending.has_value(), !quiet);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, quiet ? 0 : 2);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
+    const Verdict verdict = engine->CheckQuiet("the header of line 3");
+    QCOMPARE(verdict.has_value(), !quiet);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeKind, quiet ? 0 : 2);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeCode, code);
     // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
     QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
   }

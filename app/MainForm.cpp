@@ -69,8 +69,14 @@ MainForm::MainForm(QWidget* parent)
   ui->StatusBar->addWidget(m_connectionPanel);
   ui->StatusBar->addWidget(m_guidancePanel, 1);
 
-  connect(ui->ConnectButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { (this->*m_connectAction)(); }); });
+  connect(ui->ConnectButton, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (m_connection == Connection::NotConnected)
+        ConnectButtonClick();
+      else
+        DisconnectButtonClick();
+    });
+  });
   Bind(ui->BaudCombo, &QComboBox::currentTextChanged, &MainForm::BaudComboChange);
   Bind(ui->PortEdit, &QLineEdit::textChanged, &MainForm::PortEditChange);
   Bind(ui->SendButton, &QPushButton::clicked, &MainForm::SendButtonClick);
@@ -199,7 +205,7 @@ void MainForm::ConnectButtonClick() {
   m_connectedPort = ui->PortEdit->text();
   m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
-  m_connectAction = &MainForm::DisconnectButtonClick;
+  m_connection = Connection::Connected;
   SetBold(ui->FileButton, true);
   ui->FileButton->setFocus();
   SetBold(ui->ConnectButton, false);
@@ -217,12 +223,12 @@ void MainForm::DisconnectButtonClick() {
   ui->ConnectButton->setText(QStringLiteral("Connect"));
   SetGuidance(m_guidance.Disconnected());
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
-  m_connectAction = &MainForm::ConnectButtonClick;
+  m_connection = Connection::NotConnected;
 }
 
 void MainForm::LineStopped(const QString& reason) {
   // Nothing to tell when the user has disconnected, or connected again, in the meantime.
-  if (m_com->IsOpen() || m_connectAction != &MainForm::DisconnectButtonClick) return;
+  if (m_com->IsOpen() || m_connection != Connection::Connected) return;
   m_lostLine = reason;
   // A run sees the dead line in its own waits and ends with its outcome; the window is told after.
   if (!m_running) ReportLostLine();

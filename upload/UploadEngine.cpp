@@ -63,11 +63,11 @@ void UploadEngine::SendReturn() {
 
 template <typename Condition>
 WaitEnd UploadEngine::Wait(quint32 limit, Condition done) {
-  m_run.WaitStart = TickCounter::Now();
+  const quint32 start = TickCounter::Now();
   for (;;) {
     // A condition that already holds needs one Pump that takes what is pending, not one that
     // blocks for the next event.
-    const quint32 elapsed = TickCounter::ElapsedSince(m_run.WaitStart);
+    const quint32 elapsed = TickCounter::ElapsedSince(start);
     m_wake.start(done() || elapsed > limit ? 0 : static_cast<int>(limit - elapsed + 1));
     m_run.Pump();
     if (m_abortRequested && *m_abortRequested) {
@@ -82,7 +82,7 @@ WaitEnd UploadEngine::Wait(quint32 limit, Condition done) {
       throw LineLostError(QStringLiteral("The line to the Pod was lost after Kestrel sent %1: %2")
                               .arg(VisibleBytes(m_lastSent), m_com.StopReason()));
     }
-    if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;
+    if (TickCounter::ElapsedSince(start) > limit) break;
   }
   m_wake.stop();
   return WaitEnd::Done;

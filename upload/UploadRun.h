@@ -20,6 +20,5 @@ struct UploadRun {
   qint32 BurnTicks = 0;
   quint16 Address = 0;  // that the Pod should echo for the data byte in transfer
   QByteArray Reply;
-  quint32 WaitStart = 0;
   qint64 BytesSent = 0;  // what the run handed to the link
 };

@@ -1,7 +1,7 @@
 // How often Kestrel wakes while it waits for nothing, and what that costs: the window idle and
 // connected over a pseudo-terminal to a far end that stays silent, and kestrel-cli waiting for
 // a Pod that never answers. Wake-ups are context switches, summed over every thread from
-// /proc/PID/task/*/status; CPU from /proc/PID/stat. Goal: at most 1 wake-up per second.
+// /proc/PID/task/*/status; CPU from their schedstat. Goal: at most 1 wake-up per second.
 // Usage: idle_wake window [SECONDS]
 //        idle_wake cli KESTREL_CLI [SECONDS]
 
@@ -33,24 +33,21 @@ struct Reading {
   double cpuSeconds = 0;
 };
 
-// Voluntary and involuntary switches of every thread, and the process's user and system time.
+// Voluntary and involuntary switches and the time on a CPU (schedstat, in nanoseconds: the
+// clock ticks of /proc/PID/stat are too coarse for an idle process), summed over every thread.
 Reading Read(qint64 pid) {
   Reading reading;
-  const QString proc = QStringLiteral("/proc/%1").arg(pid);
-  for (const QString& task : QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    QFile status(proc + "/task/" + task + "/status");
-    if (!status.open(QIODevice::ReadOnly)) continue;
-    for (const QByteArray& line : status.readAll().split('\n'))
-      if (line.contains("ctxt_switches:"))
-        reading.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-  }
-  QFile stat(proc + "/stat");
-  if (stat.open(QIODevice::ReadOnly)) {
-    const QByteArray text = stat.readAll();
-    // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() > 12)
-      reading.cpuSeconds = (fields[11].toDouble() + fields[12].toDouble()) / sysconf(_SC_CLK_TCK);
+  const QString tasks = QStringLiteral("/proc/%1/task/").arg(pid);
+  for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile status(tasks + task + "/status");
+    if (status.open(QIODevice::ReadOnly)) {
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.contains("ctxt_switches:"))
+          reading.switches += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    QFile schedstat(tasks + task + "/schedstat");
+    if (schedstat.open(QIODevice::ReadOnly))
+      reading.cpuSeconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
   }
   return reading;
 }

@@ -88,8 +88,7 @@ void ProgramRun::Attempt(RunResult& result) {
     result.Status = ExitStatus::Usage;
     result.Caption = QStringLiteral("kestrel-cli");
     result.Text = QStringLiteral("--baud: %1 cannot run at %2 baud. Nothing was sent to the Pod.")
-                      .arg(m_options.Port.Label())
-                      .arg(m_options.Baud);
+                      .arg(m_options.Port.Label(), QString::number(m_options.Baud));
     return;
   }
   if (!OpenLog(result)) return;

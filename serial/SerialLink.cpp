@@ -180,8 +180,7 @@ void SerialLink::PassOnFinishedReads() {
       if (!m_received.Store(*read, RawSink)) {
         Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was "
                             "closed")
-                 .arg(m_name)
-                 .arg(ReceiveLimit));
+                 .arg(m_name, QString::number(ReceiveLimit)));
         return;
       }
       m_received.HandOut(OnLine);

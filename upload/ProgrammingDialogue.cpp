@@ -157,8 +157,8 @@ Verdict ProgrammingDialogue::DataRecordBytes(const HexRecord& record) {
     const quint8 value = record.DataByte(k);
     m_engine.SendHexByte(value);
     m_checksum += value;
-    if (const Verdict end =
-            m_engine.CheckByteEcho(QStringLiteral("data byte %1 of %2").arg(k).arg(where)))
+    if (const Verdict end = m_engine.CheckByteEcho(
+            QStringLiteral("data byte %1 of %2").arg(QString::number(k), where)))
       return end;
     m_run.Reply.clear();
     ++m_run.Address;

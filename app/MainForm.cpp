@@ -69,8 +69,14 @@ MainForm::MainForm(QWidget* parent)
   ui->StatusBar->addWidget(m_connectionPanel);
   ui->StatusBar->addWidget(m_guidancePanel, 1);
 
-  connect(ui->ConnectButton, &QPushButton::clicked, this,
-          [this] { Guarded([this] { (this->*m_connectAction)(); }); });
+  connect(ui->ConnectButton, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      if (m_connection == Connection::NotConnected)
+        ConnectButtonClick();
+      else
+        DisconnectButtonClick();
+    });
+  });
   Bind(ui->BaudCombo, &QComboBox::currentTextChanged, &MainForm::BaudComboChange);
   Bind(ui->PortEdit, &QLineEdit::textChanged, &MainForm::PortEditChange);
   Bind(ui->SendButton, &QPushButton::clicked, &MainForm::SendButtonClick);
@@ -106,12 +112,11 @@ void MainForm::FormCreate() {
   m_uploader = std::make_unique<FirmwareUploader>(*m_com, *m_console, *this);
   m_com->OnLine = [this](const QByteArray& line) { m_console->ReceivedLine(line); };
   m_com->OnError = [this](const QString& text) { m_boxes->ShowError(text); };
-  m_com->OnStopped = [this](const QString& reason) {
-    // Told from inside the port's own error signal: the window answers from the event loop.
-    QMetaObject::invokeMethod(
-        this, [this, reason] { Guarded([this, reason] { LineStopped(reason); }); },
-        Qt::QueuedConnection);
-  };
+  // Told from inside the port's own error signal: the window answers from the event loop.
+  connect(
+      m_com.get(), &SerialLink::Stopped, this,
+      [this](const QString& reason) { Guarded([this, reason] { LineStopped(reason); }); },
+      Qt::QueuedConnection);
   // Every key applies the rate as typed: a completion would apply a rate nobody chose.
   ui->BaudCombo->setCompleter(nullptr);
   {
@@ -200,7 +205,7 @@ void MainForm::ConnectButtonClick() {
   m_connectedPort = ui->PortEdit->text();
   m_connectionPanel->setText(QStringLiteral("Connected on COM") + m_connectedPort);
   ui->ConnectButton->setText(QStringLiteral("Disconnect"));
-  m_connectAction = &MainForm::DisconnectButtonClick;
+  m_connection = Connection::Connected;
   SetBold(ui->FileButton, true);
   ui->FileButton->setFocus();
   SetBold(ui->ConnectButton, false);
@@ -218,12 +223,12 @@ void MainForm::DisconnectButtonClick() {
   ui->ConnectButton->setText(QStringLiteral("Connect"));
   SetGuidance(m_guidance.Disconnected());
   m_connectionPanel->setText(QStringLiteral("Not Connected"));
-  m_connectAction = &MainForm::ConnectButtonClick;
+  m_connection = Connection::NotConnected;
 }
 
 void MainForm::LineStopped(const QString& reason) {
   // Nothing to tell when the user has disconnected, or connected again, in the meantime.
-  if (m_com->IsOpen() || m_connectAction != &MainForm::DisconnectButtonClick) return;
+  if (m_com->IsOpen() || m_connection != Connection::Connected) return;
   m_lostLine = reason;
   // A run sees the dead line in its own waits and ends with its outcome; the window is told after.
   if (!m_running) ReportLostLine();
@@ -339,14 +344,16 @@ void MainForm::DoProgramBtnClick() {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
     // The lost line is the window's to report, once, below.
-    if (m_lastRun.LineLost)
-      m_lostLine = m_com->StopReason();
-    else
-      failure = m_lastRun.Error;
+    if (const RunError* error = m_lastRun.Failed()) {
+      if (error->LineLost)
+        m_lostLine = m_com->StopReason();
+      else
+        failure = error->Text;
+    }
   } catch (...) {
     failure = ErrorText(std::current_exception());
     m_lastRun = {};
-    m_lastRun.Error = failure;
+    m_lastRun.End = RunError{failure};
   }
   ui->DoProgramBtn->setEnabled(true);
   ui->DoProgramBtn->setFocus();

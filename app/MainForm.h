@@ -108,7 +108,10 @@ class MainForm : public QWidget, public UploadView {
   std::unique_ptr<FirmwareUploader> m_uploader;
   QLabel* m_connectionPanel = nullptr;
   GuidanceLabel* m_guidancePanel = nullptr;
-  void (MainForm::*m_connectAction)() = &MainForm::ConnectButtonClick;
+  // What the window shows and its Connect button does: a line that stopped on its own stays
+  // Connected until the window has reported it.
+  enum class Connection { NotConnected, Connected };
+  Connection m_connection = Connection::NotConnected;
   GuidanceRules m_guidance;
   EnterPress m_enterPress;
   bool m_activated = false;

@@ -47,9 +47,9 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
     m_log.LineHandedOut(line.size());
     m_console.ReceivedLine(line);
   };
-  m_com.OnStopped = [](const QString& reason) {
+  QObject::connect(&m_com, &SerialLink::Stopped, [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
-  };
+  });
 }
 
 RunResult ProgramRun::Run() {
@@ -100,8 +100,7 @@ void ProgramRun::Attempt(RunResult& result) {
     result.Status = ExitStatus::Usage;
     result.Caption = QStringLiteral("kestrel-cli");
     result.Text = QStringLiteral("--baud: %1 cannot run at %2 baud. Nothing was sent to the Pod.")
-                      .arg(m_options.Port.Label())
-                      .arg(m_options.Baud);
+                      .arg(m_options.Port.Label(), QString::number(m_options.Baud));
     return;
   }
   if (!OpenLog(result)) return;
@@ -157,18 +156,19 @@ void ProgramRun::Upload(RunResult& result) {
       m_log.SeeLineBuffer(m_com.LineBuffer());
     });
   } catch (const std::exception& e) {
-    run.Error = QString::fromLocal8Bit(e.what());
+    run.End = RunError{QString::fromLocal8Bit(e.what())};
   }
   result.Seconds = clock.elapsed() / 1000.0;
   result.BytesSent = run.BytesSent;
   result.Facts = run.Facts;
-  if (!run.Ending) {
+  const RunOutcome* finished = run.Finished();
+  if (!finished) {
     result.Caption = ErrorCaption();
-    result.Text = TrimmedOfControls(run.Error);
+    result.Text = TrimmedOfControls(run.Failed()->Text);
     return;
   }
-  result.Ending = run.Ending;
-  result.Caption = run.Message.Caption;
-  result.Text = run.Message.Text;
-  result.Status = StatusForOutcome(*run.Ending);
+  result.Ending = finished->Ending;
+  result.Caption = finished->Message.Caption;
+  result.Text = finished->Message.Text;
+  result.Status = StatusForOutcome(finished->Ending);
 }

@@ -1,10 +1,10 @@
 #include "Console.h"
 
-#include "SerialLink.h"
+#include "PodLine.h"
 
 #include <algorithm>
 
-Console::Console(SerialLink& com, LineLog& sent, LineLog& received, int lineLimit)
+Console::Console(PodLine& com, LineLog& sent, LineLog& received, int lineLimit)
     : m_com(com), m_sent(sent), m_received(received), m_lineLimit(std::max(lineLimit, 1)) {}
 
 void Console::SendCommand(const QByteArray& text) {

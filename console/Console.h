@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 
-class SerialLink;
+class PodLine;
 
 // The debug console's rules: what goes out, and how the Sent and Received logs stay
 // line-aligned, with "..." standing in for the side that has nothing to show.
@@ -15,7 +15,7 @@ class Console {
   // every row keeps its partner.
   static constexpr int kLineLimit = 100000;
 
-  Console(SerialLink& com, LineLog& sent, LineLog& received, int lineLimit = kLineLimit);
+  Console(PodLine& com, LineLog& sent, LineLog& received, int lineLimit = kLineLimit);
 
   void SendCommand(const QByteArray& text);
   void SendText(const QByteArray& text);
@@ -34,7 +34,7 @@ class Console {
   void LogSent(const QByteArray& text);
   void Trim();
 
-  SerialLink& m_com;
+  PodLine& m_com;
   LineLog& m_sent;
   LineLog& m_received;
   int m_lineLimit;

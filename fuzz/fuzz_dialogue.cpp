@@ -1,8 +1,8 @@
 // A whole programming run against a Pod whose replies come from the input, in process: each
 // Pump plays the next piece of the reply script into the run's reply and moves the tick counter
-// on, so a run of minutes takes microseconds. Every run must end in exactly one outcome or one
-// error, send no record after the failure that ended it, send the ESCs its outcome calls for,
-// count what it sent, and leave the link detached.
+// on, so a run of minutes takes microseconds. Every run must end in an outcome or an error, send no
+// record after the failure that ended it, send the ESCs its outcome calls for, count what it sent,
+// put on the line exactly what it echoed, and leave the line detached.
 //
 // Input: a file choice (one byte; the last choice takes a length byte and the file's bytes from
 // the input), the Pump at which Abort Programming is pressed (one byte, 0: never), then reply
@@ -16,7 +16,7 @@
 #include "ListLog.h"
 #include "MemoryFile.h"
 #include "OutcomeMessage.h"
-#include "SerialLink.h"
+#include "ScriptedLine.h"
 #include "TickCounter.h"
 #include "UploadError.h"
 #include "UploadView.h"
@@ -280,16 +280,14 @@ bool WireFits(const QByteArray& wire, const std::optional<FirmwareFile>& file,
   return false;
 }
 
-// Plays the reply script, one step per Pump, and hands complete lines to the console like the
-// link does.
+// Plays the reply script onto the line, one finished read per Pump.
 class ScriptedPod {
  public:
-  ScriptedPod(const uint8_t* data, size_t size, SerialLink& com, Console& console,
-              FirmwareUploader& uploader, const WireLog& sent, int abortAt)
+  ScriptedPod(const uint8_t* data, size_t size, ScriptedLine& com, FirmwareUploader& uploader,
+              const WireLog& sent, int abortAt)
       : m_data(data),
         m_size(size),
         m_com(com),
-        m_console(console),
         m_uploader(uploader),
         m_sent(sent),
         m_abortAt(abortAt) {}
@@ -307,19 +305,15 @@ class ScriptedPod {
     const size_t length = std::min<size_t>(m_data[m_at + 1], m_size - m_at - 2);
     const QByteArray piece(reinterpret_cast<const char*>(m_data + m_at + 2), qsizetype(length));
     m_at += 2 + length;
-    if (m_com.RawSink) *m_com.RawSink += piece;
-    m_lines += piece;
-    for (qsizetype cr = m_lines.indexOf('\r'); cr >= 0; cr = m_lines.indexOf('\r')) {
-      m_console.ReceivedLine(m_lines.left(cr));
-      m_lines.remove(0, cr + 1);
-    }
+    // An input holds far less than the line's limit.
+    if (!m_com.Arrive(piece)) std::abort();
     Note(step);
   }
 
  private:
   void Note(quint32 step) {
     if (notes.isEmpty() || notes.last().wire != m_sent.wire.size()) m_waited = 0;
-    notes << PumpNote{m_sent.wire.size(), m_com.RawSink && !m_com.RawSink->isEmpty(), m_waited};
+    notes << PumpNote{m_sent.wire.size(), m_com.Taker() && !m_com.Taker()->isEmpty(), m_waited};
     m_waited += step;
     TickCounter::Shift(step);
   }
@@ -328,13 +322,11 @@ class ScriptedPod {
   size_t m_size;
   size_t m_at = 0;
   long m_pumps = 0;
-  SerialLink& m_com;
-  Console& m_console;
+  ScriptedLine& m_com;
   FirmwareUploader& m_uploader;
   const WireLog& m_sent;
   int m_abortAt;
   quint32 m_waited = 0;
-  QByteArray m_lines;
 };
 
 }  // namespace
@@ -362,34 +354,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (at >= size) return 0;
   const int abortAt = data[at++];
 
-  SerialLink com;  // closed: the run's sends are seen through the Sent log's echo
+  ScriptedLine com;
   WireLog sent;
   ListLog received;
   Console console(com, sent, received);
+  com.OnLine = [&console](const QByteArray& line) { console.ReceivedLine(line); };
   RecordingView view;
   FirmwareUploader uploader(com, console, view);
-  ScriptedPod pod(data + at, size - at, com, console, uploader, sent, abortAt);
+  // Files with address records run to the dialogue's own end-of-data judgement, as
+  // --send-as-is sends them; the refusal before sending is the firmware_file target's.
+  uploader.SendAsIs = true;
+  ScriptedPod pod(data + at, size - at, com, uploader, sent, abortAt);
 
   const UploadResult result = uploader.UploadFirmware(name, [&pod] { pod.Pump(); });
 
-  if (com.RawSink != nullptr) std::abort();
+  if (com.Taker() != nullptr) std::abort();
   if (sent.LineCount() != received.LineCount()) std::abort();
-  if (result.Ending.has_value() != result.Error.isEmpty()) std::abort();  // one or the other
+  const RunOutcome* finished = result.Finished();
   std::optional<std::pair<int, int>> outcome;
-  if (!result.Ending) {
+  if (!finished) {
     if (view.boxes != 0) std::abort();
   } else {
-    if (view.boxes != 1 || !(view.shown == result.Ending)) std::abort();
-    outcome = {result.Ending->OutcomeKind, result.Ending->OutcomeCode};
+    if (view.boxes != 1 || !(view.shown == finished->Ending)) std::abort();
+    outcome = {finished->Ending.OutcomeKind, finished->Ending.OutcomeCode};
   }
   // No Commands ends before the details setting is taken: its ESC goes out unechoed.
   const qsizetype unechoed = outcome == std::pair(1, 0) ? 1 : 0;
   if (result.BytesSent != sent.wire.size() + unechoed) std::abort();
+  if (com.TakeSent() != sent.wire + (unechoed ? kEsc : QByteArray())) std::abort();
   std::optional<FirmwareFile> file;
   try {
     file.emplace(FirmwareFile::Load(name));
   } catch (const UploadError&) {
   }
-  if (!WireFits(sent.wire, file, outcome, result.Message, pod.notes)) std::abort();
+  const OutcomeMessage message = finished ? finished->Message : OutcomeMessage();
+  if (!WireFits(sent.wire, file, outcome, message, pod.notes)) std::abort();
   return 0;
 }

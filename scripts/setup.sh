@@ -10,7 +10,7 @@ if [ "$1" = "--configure-only" ]; then
   build=no
   shift
 fi
-packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf help2man desktop-file-utils clang libclang-rt-dev dpkg-dev file lintian appstream man-db"
+packages="cmake g++ make qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev srecord fonts-dejavu-core fonts-dejavu-extra fonts-freefont-ttf help2man desktop-file-utils clang libclang-rt-dev dpkg-dev file lintian appstream man-db valgrind"
 # The adapter test's guest: QEMU, a kernel, busybox, and udev at the installed systemd's version,
 # so that apt does not upgrade systemd to install it.
 packages="$packages qemu-system-x86 linux-image-amd64 busybox-static udev"

@@ -14,7 +14,8 @@
 #include <utility>
 
 namespace {
-constexpr int kPollMs = 25;
+// How long a line that its handler threw on waits before it is handed out again.
+constexpr int kLeftLinesMs = 25;
 
 QString PortName(const QString& path, const QString& device) {
   return path == device ? path : QStringLiteral("%1 (%2)").arg(path, device);
@@ -36,12 +37,22 @@ QString OpenError(const QSerialPort& port, const QString& given, const QString& 
 }  // namespace
 
 SerialLink::SerialLink() {
-  m_timer.setInterval(kPollMs);
-  m_timer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_timer, &QTimer::timeout, [this] { Receive(); });
   m_gapTimer.setSingleShot(true);
   m_gapTimer.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&m_gapTimer, &QTimer::timeout, [this] { Receive(); });
+  connect(&m_gapTimer, &QTimer::timeout, this, &SerialLink::TakeArrivals);
+  m_leftTimer.setSingleShot(true);
+  m_leftTimer.setInterval(kLeftLinesMs);
+  connect(&m_leftTimer, &QTimer::timeout, this, &SerialLink::TakeArrivals);
+  connect(&m_port, &QSerialPort::readyRead, this, &SerialLink::TakeArrivals);
+  connect(&m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
+    // A vanished far end reports errors in a tight loop: stop at the first. The system's text
+    // that comes with them is whatever errno was left (an ioctl's, "Invalid argument"), not
+    // the cause.
+    if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+        error == QSerialPort::ResourceError)
+      Stop(QStringLiteral("%1: the line went away (adapter unplugged or far end closed)")
+               .arg(m_name));
+  });
 }
 
 SerialLink::~SerialLink() { Close(); }
@@ -79,29 +90,30 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
     m_lastError = OpenFailure::NoPort(given, device, com.Adapters(), trouble);
     return false;
   }
-  auto port = std::make_unique<QSerialPort>();
-  port->setPortName(device);
+  m_port.setPortName(device);
   // Opened at a framing every tty takes, then asked for 7E1. Asked for at the open, 7E1 fails
   // the whole open on a line that an earlier program left with every other setting as the open
   // writes them (IGNPAR, CLOCAL): a pseudo-terminal keeps 8 bits without parity, so the set
   // changes nothing, and the C library reports that as "Invalid argument".
-  port->setBaudRate(OpeningRate);
-  port->setDataBits(QSerialPort::Data8);
-  port->setParity(QSerialPort::NoParity);
-  port->setStopBits(QSerialPort::OneStop);
-  port->setFlowControl(QSerialPort::NoFlowControl);
-  port->setReadBufferSize(ReceiveLimit);
-  if (!port->open(QIODevice::ReadWrite)) {
-    if (port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
+  m_port.setBaudRate(OpeningRate);
+  m_port.setDataBits(QSerialPort::Data8);
+  m_port.setParity(QSerialPort::NoParity);
+  m_port.setStopBits(QSerialPort::OneStop);
+  m_port.setFlowControl(QSerialPort::NoFlowControl);
+  m_port.setReadBufferSize(ReceiveLimit);
+  if (!m_port.open(QIODevice::ReadWrite)) {
+    if (m_port.error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
       const QString trouble = com.NumberAdapters();
       m_lastError = OpenFailure::NoPort(given, device, com.Adapters(), trouble);
     } else {
-      m_lastError = OpenError(*port, given, device);
+      m_lastError = OpenError(m_port, given, device);
     }
+    m_port.clearError();
     return false;
   }
-  if (!DeviceExclusion::Take(port->handle())) {
-    port->close();
+  if (!DeviceExclusion::Take(m_port.handle())) {
+    m_port.close();
+    m_port.clearError();
     const QString holder = DeviceExclusion::LockHolder(device);
     m_lastError = QStringLiteral("%1: in use by %2")
                       .arg(PortName(given, device),
@@ -109,140 +121,120 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
     return false;
   }
   // A pseudo-terminal refuses both and carries 8-bit bytes all the same.
-  port->setDataBits(QSerialPort::Data7);
-  port->setParity(QSerialPort::EvenParity);
-  port->clearError();
+  m_port.setDataBits(QSerialPort::Data7);
+  m_port.setParity(QSerialPort::EvenParity);
+  m_port.clearError();
   m_lastError.clear();
   m_stopReason.clear();
   m_name = name;
-  QObject::connect(port.get(), &QSerialPort::readyRead, &m_timer, [this] { Receive(); });
-  QObject::connect(port.get(), &QSerialPort::errorOccurred, &m_timer,
-                   [this](QSerialPort::SerialPortError error) {
-                     // A vanished far end reports errors in a tight loop: stop at the first.
-                     if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
-                         error == QSerialPort::ResourceError)
-                       Stop(QStringLiteral("%1: %2").arg(m_name, m_port->errorString()));
-                   });
-  m_port = std::move(port);
   // What a stopped link had gathered went with it.
   m_reads.TakeAll();
-  m_timer.start();
+  // Lines that waited across a Close.
+  LeaveLinesForLater();
   return true;
 }
 
-bool SerialLink::SetBaud(qint32 rate) { return IsOpen() && m_port->setBaudRate(rate); }
+bool SerialLink::SetBaud(qint32 rate) { return IsOpen() && m_port.setBaudRate(rate); }
 
 void SerialLink::Close() {
   if (!IsOpen()) return;
-  m_timer.stop();
   m_gapTimer.stop();
+  m_leftTimer.stop();
   // Bytes already received belong to the line buffer even though their read never finished;
   // what does not fit, or cannot be had, is lost, and the port goes all the same.
   try {
-    Collect();
-    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now())) Deliver(*read);
+    GatherPending();
+    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now()))
+      m_received.Store(*read, RawSink);
     const QByteArray unfinished = m_reads.TakeAll();
-    if (!unfinished.isEmpty()) Deliver(unfinished);
+    if (!unfinished.isEmpty()) m_received.Store(unfinished, RawSink);
   } catch (const std::bad_alloc&) {
     m_reads.TakeAll();
   }
   // What is still queued (a run's closing ESC) goes out before the port does.
-  m_port->flush();
+  m_port.flush();
   ClosePort();
-  m_port.reset();
 }
-
-void SerialLink::SendLine(const QByteArray& text) { Send(text + '\r'); }
 
 void SerialLink::Send(const QByteArray& text) {
   if (!IsOpen() || text.isEmpty()) return;
-  m_port->write(text);
+  m_port.write(text);
 }
 
-bool SerialLink::IsOpen() const { return m_timer.isActive(); }
+bool SerialLink::IsOpen() const { return m_port.isOpen(); }
 
-void SerialLink::Collect() {
-  if (!m_port) return;
-  m_reads.Arrive(m_port->readAll(), ReadAssembler::Clock::now());
-}
-
-// False, with nothing appended, when the read would take a buffer past ReceiveLimit.
-bool SerialLink::Deliver(const QByteArray& read) {
-  if (m_lineBuffer.size() + read.size() > ReceiveLimit ||
-      (RawSink && RawSink->size() + read.size() > ReceiveLimit))
-    return false;
-  m_lineBuffer += read;
-  if (RawSink) *RawSink += read;
-  return true;
+void SerialLink::GatherPending() {
+  if (m_port.bytesAvailable() > 0) m_reads.Arrive(m_port.readAll(), ReadAssembler::Clock::now());
 }
 
 // Each finished read goes on at once with the lines it completes; the gathering one is timed.
-void SerialLink::HandOn() {
+void SerialLink::PassOnFinishedReads() {
   if (!IsOpen()) return;
-  Collect();
-  const auto now = ReadAssembler::Clock::now();
+  GatherPending();
   // A line handler may close the link.
-  while (IsOpen()) {
-    const auto read = m_reads.TakeFinished(now);
-    if (!read) break;
-    if (!Deliver(*read)) {
-      Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was closed")
-               .arg(m_name)
-               .arg(ReceiveLimit));
-      return;
+  for (;;) {
+    const auto now = ReadAssembler::Clock::now();
+    while (IsOpen()) {
+      const auto read = m_reads.TakeFinished(now);
+      if (!read) break;
+      if (!m_received.Store(*read, RawSink)) {
+        Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was "
+                            "closed")
+                 .arg(m_name, QString::number(ReceiveLimit)));
+        return;
+      }
+      m_received.HandOut(OnLine);
     }
-    HandOutLines();
+    if (!IsOpen()) return;
+    // Bytes that came while a handler ran are not announced again while the port is still
+    // inside its readyRead.
+    if (m_port.bytesAvailable() == 0) break;
+    GatherPending();
   }
-  if (!IsOpen()) return;
   if (const auto gapEnd = m_reads.GapEnd()) {
     // Never early: the read ends only once more than the gap has passed.
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*gapEnd - now);
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*gapEnd - ReadAssembler::Clock::now());
     m_gapTimer.start(std::max(wait, std::chrono::milliseconds(1)));
   } else {
     m_gapTimer.stop();
   }
-  // Lines that a throwing handler left, or that waited across a Close.
-  HandOutLines();
+  // Lines that a throwing handler left.
+  m_received.HandOut(OnLine);
 }
 
-void SerialLink::HandOutLines() {
-  if (m_inPoll) return;
-  m_inPoll = true;
-  struct ClearInPoll {
-    bool& flag;
-    ~ClearInPoll() { flag = false; }
-  } clear{m_inPoll};
-  for (qsizetype cr = m_lineBuffer.indexOf('\r'); cr >= 0; cr = m_lineBuffer.indexOf('\r')) {
-    // The line leaves the buffer only once its handler has returned.
-    if (OnLine) OnLine(m_lineBuffer.left(cr));
-    m_lineBuffer.remove(0, cr + 1);
-  }
-}
-
-// Every arrival, the end of a gap and every tick come here; nothing thrown may reach the event
-// loop, and a link that cannot allocate lets its port go.
-void SerialLink::Receive() {
+// Every arrival, the end of a gap and the hand-out of lines left come here; nothing thrown may
+// reach the event loop, and a link that cannot allocate lets its port go.
+void SerialLink::TakeArrivals() {
   try {
-    HandOn();
+    PassOnFinishedReads();
   } catch (const std::bad_alloc&) {
     Stop(QStringLiteral("%1: out of memory while receiving; the port was closed").arg(m_name));
   } catch (const std::exception& e) {
+    LeaveLinesForLater();
     if (OnError) OnError(QString::fromLocal8Bit(e.what()));
   } catch (...) {
+    LeaveLinesForLater();
     if (OnError) OnError(QStringLiteral("Unknown error while handling a received line"));
   }
 }
 
+// The line a handler threw on, and those after it, are handed out again a little later, or at
+// the next arrival, whichever comes first.
+void SerialLink::LeaveLinesForLater() {
+  if (IsOpen() && m_received.HasLine()) m_leftTimer.start();
+}
+
 void SerialLink::Stop(const QString& reason) {
   if (!IsOpen()) return;
-  m_timer.stop();
   m_gapTimer.stop();
+  m_leftTimer.stop();
   ClosePort();
   m_stopReason = reason;
-  if (OnStopped) OnStopped(reason);
+  emit Stopped(reason);
 }
 
 void SerialLink::ClosePort() {
-  DeviceExclusion::Release(m_port->handle());
-  m_port->close();
+  DeviceExclusion::Release(m_port.handle());
+  m_port.close();
 }

@@ -1,32 +1,35 @@
 #pragma once
 
+#include "PodLine.h"
 #include "ReadAssembler.h"
+#include "ReceivedLines.h"
 
 #include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
-#include <memory>
 
 class ComFolder;
-class QSerialPort;
 
 // The one way to the serial port: opens the device behind a COM port number for this program
 // alone, at 7E1 and 9600 baud, writes without waiting, and receives in reads that end when more
 // than 5 ms pass without a new byte, or at 255 bytes. Each read goes to RawSink and the line
 // buffer as soon as it has finished, and the CR-terminated lines it completes are handed out
-// right after it. The 25 ms timer is a safety net that also hands out lines still waiting (a
-// handler that threw, a Close in between).
-class SerialLink {
+// right after it.
+// The link owns one port for its whole life and only opens and closes it: Qt may still be inside
+// the port's readyRead when a line handler closes the link. It sleeps while nothing waits: a
+// timer runs only to end a gathering read, or to hand out lines that a throwing handler left.
+class SerialLink : public QObject, public PodLine {
+  Q_OBJECT
+
  public:
-  using LineHandler = std::function<void(const QByteArray& line)>;
   using ErrorHandler = std::function<void(const QString& text)>;
 
   SerialLink();
-  ~SerialLink();
-  SerialLink(const SerialLink&) = delete;
-  SerialLink& operator=(const SerialLink&) = delete;
+  ~SerialLink() override;
 
   // Opens port n; when the COM folder has no link for n, numbers the adapters that have no
   // COM number yet first. A failure that lists the adapters numbers them too.
@@ -37,9 +40,9 @@ class SerialLink {
   // Whether the port took the rate: Qt refuses a rate below 1, a driver the rates it cannot
   // run. A port that refuses keeps the rate it had.
   bool SetBaud(qint32 rate);
+  // Safe from inside a line handler.
   void Close();
-  void SendLine(const QByteArray& text);
-  void Send(const QByteArray& text);
+  void Send(const QByteArray& text) override;
   bool IsOpen() const;
 
   // Why the last Open failed, naming the port and the device behind it: a missing device with
@@ -54,39 +57,41 @@ class SerialLink {
 
   // The most received bytes the link keeps for a taker that has not taken them in (the line
   // buffer, RawSink), far above any real reply. A far end that floods past it stops the link.
-  static constexpr qsizetype ReceiveLimit = 1 << 20;
+  static constexpr qsizetype ReceiveLimit = ReceivedLines::Limit;
 
   // Received bytes are appended here as soon as their read finishes; null when nobody listens.
   // Holds at most ReceiveLimit bytes: the link stops rather than append past it.
   QByteArray* RawSink = nullptr;
-  LineHandler OnLine;
-  // Receives what an OnLine handler threw; it must not reach the event loop.
+  void AttachReceived(QByteArray* taker) override { RawSink = taker; }
+  // Receives what an OnLine handler threw: the link calls OnLine itself, not through a signal,
+  // so that nothing thrown crosses Qt's event loop.
   ErrorHandler OnError;
-  // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason.
-  ErrorHandler OnStopped;
 
   // Why the link stopped on its own since it was last opened; empty until then.
-  QString StopReason() const { return m_stopReason; }
+  QString StopReason() const override { return m_stopReason; }
 
   // Received text not yet handed out as lines; at most ReceiveLimit bytes.
-  const QByteArray& LineBuffer() const { return m_lineBuffer; }
+  const QByteArray& LineBuffer() const { return m_received.Buffer(); }
+
+ signals:
+  // Told once when the link stops on its own (far end gone, adapter unplugged), with the reason;
+  // emitted from inside the port's own signal, so a receiver that opens a box should be queued.
+  void Stopped(const QString& reason);
 
  private:
   bool OpenAt(const QString& given, const QString& path, const ComFolder& com);
-  void Receive();
-  void HandOn();
-  void Collect();
-  bool Deliver(const QByteArray& read);
-  void HandOutLines();
+  void TakeArrivals();
+  void PassOnFinishedReads();
+  void GatherPending();
+  void LeaveLinesForLater();
   void Stop(const QString& reason);
   void ClosePort();
 
-  std::unique_ptr<QSerialPort> m_port;
-  QTimer m_timer;
-  QTimer m_gapTimer;  // ends the gathering read once its gap has passed
+  QSerialPort m_port;
+  QTimer m_gapTimer;   // ends the gathering read once its gap has passed
+  QTimer m_leftTimer;  // hands out lines that a throwing handler left
   ReadAssembler m_reads;
-  bool m_inPoll = false;
-  QByteArray m_lineBuffer;
+  ReceivedLines m_received;
   QString m_lastError;
   QString m_device;
   QString m_stopReason;

@@ -3,9 +3,9 @@
 #include "CheckRecordLines.h"
 #include "Outcome.h"
 #include "OutcomeReport.h"
+#include "PodLine.h"
 #include "ProgrammingDialogue.h"
 #include "RunFacts.h"
-#include "SerialLink.h"
 #include "UploadEngine.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -15,28 +15,28 @@
 
 namespace {
 
-// Detaches the reply text from the link however the run ends.
-class RawSinkAttachment {
+// Detaches the run's reply from the line however the run ends.
+class ReplyAttachment {
  public:
-  explicit RawSinkAttachment(SerialLink& com) : m_com(com) {}
-  ~RawSinkAttachment() { m_com.RawSink = nullptr; }
-  RawSinkAttachment(const RawSinkAttachment&) = delete;
-  RawSinkAttachment& operator=(const RawSinkAttachment&) = delete;
-  void Attach(QByteArray& reply) { m_com.RawSink = &reply; }
+  explicit ReplyAttachment(PodLine& com) : m_com(com) {}
+  ~ReplyAttachment() { m_com.AttachReceived(nullptr); }
+  ReplyAttachment(const ReplyAttachment&) = delete;
+  ReplyAttachment& operator=(const ReplyAttachment&) = delete;
+  void Attach(QByteArray& reply) { m_com.AttachReceived(&reply); }
 
  private:
-  SerialLink& m_com;
+  PodLine& m_com;
 };
 
 }  // namespace
 
-FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view)
+FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view)
     : FirmwareUploader(com, console, view,
                        [](UploadRun& run, UploadEngine& engine, bool& abort, RunFacts& facts) {
-                         ProgrammingDialogue(run, engine, abort).Run(facts);
+                         return std::optional(ProgrammingDialogue(run, engine, abort).Run(facts));
                        }) {}
 
-FirmwareUploader::FirmwareUploader(SerialLink& com, Console& console, UploadView& view,
+FirmwareUploader::FirmwareUploader(PodLine& com, Console& console, UploadView& view,
                                    Dialogue dialogue)
     : m_com(com), m_console(console), m_view(view), m_dialogue(std::move(dialogue)) {}
 
@@ -55,15 +55,16 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
   run.Pump = pump;
   UploadResult result;
   RunFacts facts;
+  std::optional<Outcome> ending;
   try {
-    RawSinkAttachment sink(m_com);
+    ReplyAttachment sink(m_com);
     UploadEngine engine(run, m_com, m_console, m_view);
     run.RecordLines.emplace(FirmwareFile::Load(fileName));
     facts.FileSize = run.RecordLines->Size();
     facts.FileSha256 = run.RecordLines->Sha256();
     run.TotalChars = run.RecordLines->TotalChars();
     if (run.TotalChars == 0) {
-      run.Ending = Outcome::Program(Outcome::NoCommands);
+      ending = Outcome::Program(Outcome::NoCommands);
     } else {
       CheckRecordLines(*run.RecordLines,
                        SendAsIs ? AddressRecords::SentAsIs : AddressRecords::Refused);
@@ -71,20 +72,20 @@ UploadResult FirmwareUploader::UploadFirmware(const QString& fileName,
       engine.AddSent(0);
       engine.AddBurn(0);
       sink.Attach(run.Reply);
-      m_dialogue(run, engine, AbortRequested, facts);
+      ending = m_dialogue(run, engine, AbortRequested, facts);
     }
     run.RecordLines.reset();
     // Only the Pod's DONE makes a success: a dialogue that stops without naming its outcome has
     // burned nothing that can be vouched for.
-    if (!run.Ending)
+    if (!ending)
       throw UploadError(
           "The programming run stopped without an outcome: nothing tells whether "
           "the file was burned.");
-    result.Message = ShowOutcome(*run.Ending, run, engine, m_view);
-    result.Ending = run.Ending;
+    result.End = RunOutcome{*ending, ShowOutcome(*ending, run, engine, m_view)};
+  } catch (const LineLostError& error) {
+    result.End = RunError{error.Text(), true};
   } catch (const UploadError& error) {
-    result.Error = QString::fromStdString(error.what());
-    result.LineLost = dynamic_cast<const LineLostError*>(&error) != nullptr;
+    result.End = RunError{error.Text(), false};
   }
   result.BytesSent = run.BytesSent;
   result.Facts = facts;

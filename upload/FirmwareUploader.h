@@ -5,9 +5,10 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class Console;
-class SerialLink;
+class PodLine;
 class UploadEngine;
 class UploadView;
 struct RunFacts;
@@ -18,13 +19,14 @@ struct UploadRun;
 // leave program mode, at its end once the end record has gone out. The press ends with the run.
 class FirmwareUploader {
  public:
-  // The exchange with the Pod once the file is known to be sendable; it hands over what it
-  // learnt in facts. Tests put another in place of ProgrammingDialogue's.
-  using Dialogue = std::function<void(UploadRun& run, UploadEngine& engine, bool& abortRequested,
-                                      RunFacts& facts)>;
+  // The exchange with the Pod once the file is known to be sendable: returns the outcome it
+  // fixed and hands over what it learnt in facts. Tests put another in place of
+  // ProgrammingDialogue's.
+  using Dialogue = std::function<std::optional<Outcome>(UploadRun& run, UploadEngine& engine,
+                                                        bool& abortRequested, RunFacts& facts)>;
 
-  FirmwareUploader(SerialLink& com, Console& console, UploadView& view);
-  FirmwareUploader(SerialLink& com, Console& console, UploadView& view, Dialogue dialogue);
+  FirmwareUploader(PodLine& com, Console& console, UploadView& view);
+  FirmwareUploader(PodLine& com, Console& console, UploadView& view, Dialogue dialogue);
 
   // Returns once the outcome has been reported, or with the error that ended the run without
   // one (unreadable file, a refused record line, a field that does not convert).
@@ -38,7 +40,7 @@ class FirmwareUploader {
   static QString AbortNote();
 
  private:
-  SerialLink& m_com;
+  PodLine& m_com;
   Console& m_console;
   UploadView& m_view;
   Dialogue m_dialogue;

@@ -1,41 +1,41 @@
 #pragma once
 
 #include "Outcome.h"
+#include "UploadEngine.h"
 
 #include <QByteArray>
 #include <QString>
 
 class HexRecord;
-class UploadEngine;
 struct RunFacts;
 struct UploadRun;
 
-// The exchange with the Pod from program mode to the end of the burn. Run returns once the
-// run's outcome is fixed; a field that does not convert or a missing record line throws. A press
-// of Abort Programming ends the run in the wait where it is noticed, up to the end record: from
-// there on the Pod is past stopping, and the press waits for the run's end.
+// The exchange with the Pod from program mode to the end of the burn. Run returns the run's
+// outcome, fixed here alone and once; a field that does not convert or a missing record line
+// throws. A press of Abort Programming ends the run in the wait where it is noticed, up to the
+// end record: from there on the Pod is past stopping, and the press waits for the run's end.
 class ProgrammingDialogue {
  public:
   ProgrammingDialogue(UploadRun& run, UploadEngine& engine, bool& abortRequested);
 
   // What the run learnt of the Pod and the records goes into facts once, when Run ends or
   // throws.
-  void Run(RunFacts& facts);
+  Outcome Run(RunFacts& facts);
 
  private:
   void HandOver(RunFacts& facts) const;
-  void Exchange();
-  bool Handshake();
-  bool VersionQuery();
+  Outcome Exchange();
+  Verdict Handshake();
+  Verdict VersionQuery();
   bool JudgeVersion(int attempt);
-  bool DataRecordBytes(const HexRecord& record);
-  bool DataRecordLine(const HexRecord& record);
-  void EndRecord(const HexRecord& record);
-  void Burn();
+  Verdict DataRecordBytes(const HexRecord& record);
+  Verdict DataRecordLine(const HexRecord& record);
+  Outcome EndRecord(const HexRecord& record);
+  Outcome Burn();
   bool ReplyIsPrompt() const;
   // Where the record in transfer stands in the file, for an error that names it.
   QString FileLine() const;
-  void Fail(Outcome::ProgramCode code);
+  Outcome EscapeAndFail(Outcome::ProgramCode code);
   void Escape();
 
   UploadRun& m_run;

@@ -5,7 +5,7 @@
 #include "HexToInt.h"
 #include "Outcome.h"
 #include "PodInterface.h"
-#include "SerialLink.h"
+#include "PodLine.h"
 #include "TickCounter.h"
 #include "UploadError.h"
 #include "UploadRun.h"
@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-UploadEngine::UploadEngine(UploadRun& run, SerialLink& com, Console& console, UploadView& view)
+UploadEngine::UploadEngine(UploadRun& run, PodLine& com, Console& console, UploadView& view)
     : m_run(run), m_com(com), m_console(console), m_view(view) {
   m_wake.setSingleShot(true);
   m_wake.setTimerType(Qt::PreciseTimer);
@@ -62,17 +62,17 @@ void UploadEngine::SendReturn() {
 }
 
 template <typename Condition>
-void UploadEngine::Wait(quint32 limit, Condition done) {
-  m_run.WaitStart = TickCounter::Now();
+WaitEnd UploadEngine::Wait(quint32 limit, Condition done) {
+  const quint32 start = TickCounter::Now();
   for (;;) {
     // A condition that already holds needs one Pump that takes what is pending, not one that
     // blocks for the next event.
-    const quint32 elapsed = TickCounter::ElapsedSince(m_run.WaitStart);
+    const quint32 elapsed = TickCounter::ElapsedSince(start);
     m_wake.start(done() || elapsed > limit ? 0 : static_cast<int>(limit - elapsed + 1));
     m_run.Pump();
     if (m_abortRequested && *m_abortRequested) {
       m_wake.stop();
-      throw AbortHeeded();
+      return WaitEnd::Aborted;
     }
     if (done()) break;
     // Nothing more can come on a line that has died: the run ends now, not at the wait's limit,
@@ -80,52 +80,51 @@ void UploadEngine::Wait(quint32 limit, Condition done) {
     if (LineLost()) {
       m_wake.stop();
       throw LineLostError(QStringLiteral("The line to the Pod was lost after Kestrel sent %1: %2")
-                              .arg(VisibleBytes(m_lastSent), m_com.StopReason())
-                              .toStdString());
+                              .arg(VisibleBytes(m_lastSent), m_com.StopReason()));
     }
-    if (TickCounter::ElapsedSince(m_run.WaitStart) > limit) break;
+    if (TickCounter::ElapsedSince(start) > limit) break;
   }
   m_wake.stop();
+  return WaitEnd::Done;
 }
 
 bool UploadEngine::LineLost() const { return !m_com.StopReason().isEmpty(); }
 
-void UploadEngine::WaitForReply(quint32 limit) {
-  Wait(limit, [this] { return !m_run.Reply.isEmpty(); });
+WaitEnd UploadEngine::WaitForReply(quint32 limit) {
+  return Wait(limit, [this] { return !m_run.Reply.isEmpty(); });
 }
 
-void UploadEngine::WaitForLength(qsizetype m, quint32 limit) {
-  Wait(limit, [this, m] { return m_run.Reply.size() >= m; });
+WaitEnd UploadEngine::WaitForLength(qsizetype m, quint32 limit) {
+  return Wait(limit, [this, m] { return m_run.Reply.size() >= m; });
 }
 
-void UploadEngine::WaitWhileAwaiting(quint32 limit) {
-  Wait(limit, [this] { return !m_console.AwaitingReply(); });
+WaitEnd UploadEngine::WaitWhileAwaiting(quint32 limit) {
+  return Wait(limit, [this] { return !m_console.AwaitingReply(); });
 }
 
-void UploadEngine::Pause(quint32 limit) {
-  Wait(limit, [] { return false; });
+WaitEnd UploadEngine::Pause(quint32 limit) {
+  return Wait(limit, [] { return false; });
 }
 
-void UploadEngine::TakePodErrorCode(const QString& heard) {
+Outcome UploadEngine::PodErrorReport(const QString& heard) {
   const QByteArrayView digits =
       RecordField(m_run.Reply, PodInterface::ErrorCodeColumn, PodInterface::ErrorCodeDigits);
   const auto code = HexValue(digits);
   if (!code)
     throw UploadError(QStringLiteral("%1, which is no error report: characters 9 and 10 of a "
                                      "report give its error code in hexadecimal.")
-                          .arg(heard)
-                          .toStdString());
-  m_run.Ending = Outcome::Pod(static_cast<quint8>(*code));
+                          .arg(heard));
   m_podCode = digits.toByteArray();
+  return Outcome::Pod(static_cast<quint8>(*code));
 }
 
-bool UploadEngine::CheckQuiet(const QString& after) {
-  WaitForReply(PodInterface::SilenceLimit);
-  if (m_run.Reply.isEmpty()) return true;
-  Pause(PodInterface::ErrorReportRest);
-  TakePodErrorCode(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")
-                       .arg(after, VisibleBytes(m_run.Reply)));
-  return false;
+Verdict UploadEngine::CheckQuiet(const QString& after) {
+  const Outcome aborted = Outcome::Program(Outcome::Aborted);
+  if (WaitForReply(PodInterface::SilenceLimit) == WaitEnd::Aborted) return aborted;
+  if (m_run.Reply.isEmpty()) return std::nullopt;
+  if (Pause(PodInterface::ErrorReportRest) == WaitEnd::Aborted) return aborted;
+  return PodErrorReport(QStringLiteral("After %1 the Pod should stay silent, but it sent %2")
+                            .arg(after, VisibleBytes(m_run.Reply)));
 }
 
 bool UploadEngine::IsAddressEcho() const {
@@ -136,21 +135,20 @@ bool UploadEngine::IsAddressEcho() const {
   return !IsHexDigit(reply[digits]) && reply[digits] != '\0';
 }
 
-bool UploadEngine::CheckByteEcho(const QString& byte) {
-  WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit);
+Verdict UploadEngine::CheckByteEcho(const QString& byte) {
+  if (WaitForLength(PodInterface::ByteEchoLength, PodInterface::ByteEchoLimit) == WaitEnd::Aborted)
+    return Outcome::Program(Outcome::Aborted);
   if (IsAddressEcho()) {
     if (HexToInt(RecordField(m_run.Reply, PodInterface::EchoAddressColumn,
                              PodInterface::EchoAddressDigits)) == m_run.Address)
-      return true;
-    m_run.Ending = Outcome::Program(Outcome::BadAddress);
-    return false;
+      return std::nullopt;
+    return Outcome::Program(Outcome::BadAddress);
   }
   if (m_run.Reply.size() == PodInterface::ByteErrorReportLength) {
     const QString address = QString::fromLatin1(HexWord(m_run.Address));
-    TakePodErrorCode(QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
-                         .arg(byte, VisibleBytes(m_run.Reply), address));
-    return false;
+    return PodErrorReport(
+        QStringLiteral("The Pod answered %1 with %2, not the echo of its address %3")
+            .arg(byte, VisibleBytes(m_run.Reply), address));
   }
-  m_run.Ending = Outcome::Program(Outcome::Uninterpretable);
-  return false;
+  return Outcome::Program(Outcome::Uninterpretable);
 }

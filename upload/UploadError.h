@@ -3,21 +3,30 @@
 #include <QString>
 
 #include <stdexcept>
+#include <string>
 
 // An error that ends a programming run without an outcome: a field that does not convert,
-// a file that cannot be read, a record line asked for past the last one.
+// a file that cannot be read, a record line asked for past the last one. Its words are Text();
+// what() holds them too, for code that knows only the standard exception.
 class UploadError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit UploadError(const QString& text)
+      : std::runtime_error(text.toStdString()), m_text(text) {}
+  explicit UploadError(const std::string& text) : UploadError(QString::fromStdString(text)) {}
+  explicit UploadError(const char* text) : UploadError(QString::fromUtf8(text)) {}
+  const QString& Text() const { return m_text; }
+
+ private:
+  QString m_text;
 };
 
 // What stops a run before anything is sent (a file that cannot be read, a record line that
-// cannot be sent): what() is the finding and says that nothing was sent; Finding() is the
+// cannot be sent): the text is the finding and says that nothing was sent; Finding() is the
 // finding alone, for a check that never sends.
 class NothingSentError : public UploadError {
  public:
   explicit NothingSentError(const QString& finding)
-      : UploadError((finding + QStringLiteral(" Nothing was sent to the Pod.")).toStdString()),
+      : UploadError(finding + QStringLiteral(" Nothing was sent to the Pod.")),
         m_finding(finding) {}
   const QString& Finding() const { return m_finding; }
 

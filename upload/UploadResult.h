@@ -6,16 +6,27 @@
 
 #include <QString>
 
-#include <optional>
+#include <variant>
 
-// How a programming run ended: with an outcome and the box that reported it, or with the error
-// that ended it without one; and how many bytes it handed to the link and what it learnt on the
-// way, either way.
+// A run that reached its outcome, and the box that reported it.
+struct RunOutcome {
+  Outcome Ending;
+  OutcomeMessage Message;
+};
+
+// A run that an error ended without an outcome.
+struct RunError {
+  QString Text;
+  bool LineLost = false;  // the line to the Pod, lost where the run needed it
+};
+
+// How a programming run ended, one way or the other, never both; and how many bytes it handed
+// to the line and what it learnt on the way, either way.
 struct UploadResult {
-  std::optional<Outcome> Ending;
-  OutcomeMessage Message;  // the box shown for Ending; empty without an outcome
-  QString Error;           // the error that ended the run; empty with an outcome
-  bool LineLost = false;   // the error is the line to the Pod, lost where the run needed it
+  std::variant<RunError, RunOutcome> End;
   qint64 BytesSent = 0;
   RunFacts Facts;
+
+  const RunOutcome* Finished() const { return std::get_if<RunOutcome>(&End); }
+  const RunError* Failed() const { return std::get_if<RunError>(&End); }
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "FirmwareFile.h"
-#include "Outcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,9 +18,7 @@ struct UploadRun {
   bool ShowDetails = false;
   qint32 SentChars = 0;
   qint32 BurnTicks = 0;
-  std::optional<Outcome> Ending;  // none until the dialogue fixes it
-  quint16 Address = 0;            // that the Pod should echo for the data byte in transfer
+  quint16 Address = 0;  // that the Pod should echo for the data byte in transfer
   QByteArray Reply;
-  quint32 WaitStart = 0;
   qint64 BytesSent = 0;  // what the run handed to the link
 };

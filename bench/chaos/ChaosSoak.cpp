@@ -26,8 +26,8 @@ constexpr int kDots = 3;
 // How a run ended, as one line of the table: the outcome's tag, or the error without the
 // values inside quotes.
 QString Ending(const UploadResult& run) {
-  if (run.Ending) return OutcomeTag(*run.Ending);
-  QString text = run.Error;
+  if (const RunOutcome* finished = run.Finished()) return OutcomeTag(finished->Ending);
+  QString text = run.Failed()->Text;
   text.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("\"...\""));
   return QStringLiteral("error: ") + text;
 }
@@ -110,9 +110,10 @@ void ChaosSoak::Run(quint32 seed) {
   const bool lost = !boxes.isEmpty() && boxes.last().startsWith(QLatin1String("Connection Lost|"));
   if (lost) boxes.removeLast();
   const QString lostMark = lost ? QStringLiteral(" + line lost") : QString();
-  if (run.LineLost && lost && boxes.isEmpty())
+  const bool lineLost = run.Failed() && run.Failed()->LineLost;
+  if (lineLost && lost && boxes.isEmpty())
     ++m_tally.endings[QStringLiteral("line lost")];
-  else if (!run.LineLost && boxes.size() == 1)
+  else if (!lineLost && boxes.size() == 1)
     ++m_tally.endings[Ending(run) + lostMark];
   else
     m_tally.strays << QStringLiteral("seed %1: %2 boxes: %3")

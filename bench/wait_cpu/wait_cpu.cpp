@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
   pty.HangUp();
   QEventLoop untilStopped;
   QTimer::singleShot(5000, &untilStopped, &QEventLoop::quit);
-  com.OnStopped = [&](const QString&) { untilStopped.quit(); };
+  QObject::connect(&com, &SerialLink::Stopped, &untilStopped, &QEventLoop::quit);
   untilStopped.exec();
   if (com.IsOpen()) {
     std::fprintf(stderr, "the link did not notice the far end going\n");

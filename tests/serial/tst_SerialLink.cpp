@@ -389,6 +389,21 @@ class SerialLinkTest : public QObject {
     com->Close();
   }
 
+  // The system's text for a line gone from under an open port names an ioctl, not the cause.
+  void lostLineSaysTheLineWentAway() {
+    QStringList stops;
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
+    QVERIFY(com->Open(kPort));
+    pty->HangUp();
+    QTRY_VERIFY(!com->IsOpen());
+    const QString expected =
+        QStringLiteral("%1 (%2): the line went away (adapter unplugged or far end closed)")
+            .arg(pty->LinkPath(), pty->SlavePath());
+    QCOMPARE(stops, QStringList{expected});
+    QCOMPARE(com->StopReason(), expected);
+  }
+
   void throwingLineHandlerKeepsTheLineAndReports() {
     QStringList errors;
     com->OnError = [&](const QString& text) { errors << text; };
@@ -401,6 +416,26 @@ class SerialLinkTest : public QObject {
     WriteMaster(*pty, "X\r");
     QTRY_COMPARE(lines, QList<QByteArray>{"X"});
     QCOMPARE(errors, QStringList{"handler failed"});
+  }
+
+  // The handler closes the link while the port is still inside the readyRead of one 300-byte
+  // read, whose first 255 bytes finish at once and complete a line. A port deleted there is
+  // written to after its end; valgrind runs this case to see it (Qt is not instrumented).
+  void closingFromALineHandlerInsideTheReadIsSafe() {
+    int calls = 0;
+    com->OnLine = [&](const QByteArray& line) {
+      ++calls;
+      lines << line;
+      com->Close();
+    };
+    QVERIFY(com->Open(kPort));
+    QByteArray burst(300, 'x');
+    burst[10] = '\r';
+    WriteMaster(*pty, burst);
+    QTRY_VERIFY(!com->IsOpen());
+    QCOMPARE(calls, 1);
+    QCOMPARE(lines, QList<QByteArray>{QByteArray(10, 'x')});
+    QVERIFY2(com->Open(kPort), qPrintable(com->LastError()));
   }
 
   void linesWithoutHandlerAreDropped() {
@@ -424,7 +459,8 @@ class SerialLinkTest : public QObject {
     QByteArray sink;
     if (sinkSet) com->RawSink = &sink;
     QStringList stops;
-    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
     QVERIFY(com->Open(kPort));
     {
       Flood flood(pty->MasterFd(), pattern);
@@ -443,7 +479,8 @@ class SerialLinkTest : public QObject {
 
   void allocationFailureStopsTheLinkAndLetsThePortGo() {
     QStringList stops, errors;
-    com->OnStopped = [&](const QString& reason) { stops << reason; };
+    QObject::connect(com.get(), &SerialLink::Stopped,
+                     [&](const QString& reason) { stops << reason; });
     com->OnError = [&](const QString& text) { errors << text; };
     com->OnLine = [](const QByteArray&) { throw std::bad_alloc(); };
     QVERIFY(com->Open(kPort));

@@ -224,7 +224,7 @@ class ProgrammingDialogueTest : public QObject {
       TickCounter::Shift(static_cast<qint32>(clock - TickCounter::Now()));
     };
     const UploadResult result = uploader.UploadFirmware(path, pump);
-    QVERIFY2(result.Error.isEmpty(), qPrintable(result.Error));
+    if (const RunError* error = result.Failed()) QFAIL(qPrintable(error->Text));
     beat.stop();
 
     QCOMPARE(view.boxes, QStringList{box.contains("%1") ? box.arg(path) : box});
@@ -271,13 +271,14 @@ class ProgrammingDialogueTest : public QObject {
     FirmwareUploader uploader(*com, *console, view,
                               [](UploadRun&, UploadEngine& engine, bool&, RunFacts&) {
                                 engine.SendChunk(PodInterface::ProgramModeRequest);
+                                return std::optional<Outcome>();
                               });
     const UploadResult result = uploader.UploadFirmware(path, [] {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     });
     QCOMPARE(view.boxes.join(QLatin1Char('\n')), QString());
-    QVERIFY(!result.Ending);
-    QCOMPARE(result.Error,
+    QVERIFY(!result.Finished());
+    QCOMPARE(result.Failed()->Text,
              "The programming run stopped without an outcome: nothing tells whether "
              "the file was burned.");
   }

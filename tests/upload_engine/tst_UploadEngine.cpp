@@ -1,10 +1,8 @@
 #include "Console.h"
 #include "ListLog.h"
-#include "MasterReader.h"
 #include "OutcomeMessage.h"
 #include "OutcomeReport.h"
-#include "PseudoTerminal.h"
-#include "SerialLink.h"
+#include "ScriptedLine.h"
 #include "ThrownText.h"
 #include "TickCounter.h"
 #include "UploadEngine.h"
@@ -38,13 +36,12 @@ class RecordingView : public UploadView {
 
 }  // namespace
 
-// The engine over a real link, with a Pump that plays the Pod's reply into Reply on a chosen
+// The engine over a scripted line, with a Pump that plays the Pod's reply into Reply on a chosen
 // call and moves the tick counter on by a fixed step per call instead of waiting.
 class UploadEngineTest : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<PseudoTerminal> pty;
-  std::unique_ptr<SerialLink> com;
+  std::unique_ptr<ScriptedLine> com;
   ListLog sent, received;
   std::unique_ptr<Console> console;
   RecordingView view;
@@ -63,11 +60,7 @@ class UploadEngineTest : public QObject {
 
  private slots:
   void init() {
-    pty = std::make_unique<PseudoTerminal>(4);
-    QVERIFY(pty->IsValid());
-    qputenv("KESTREL_COM_DIR", pty->ComDir().toLocal8Bit());
-    com = std::make_unique<SerialLink>();
-    QVERIFY(com->Open(4));
+    com = std::make_unique<ScriptedLine>();
     sent = {};
     received = {};
     console = std::make_unique<Console>(*com, sent, received);
@@ -88,7 +81,6 @@ class UploadEngineTest : public QObject {
     engine.reset();
     console.reset();
     com.reset();
-    pty.reset();
   }
 
   void uploadBarRoundsHalvesToEven_data() {
@@ -121,7 +113,7 @@ class UploadEngineTest : public QObject {
     engine->SendHexByte(255);
     engine->SendReturn();
     engine->SendChunk(QByteArrayView("\x1b", 1));
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("|V000AFF\r\x1b"));
+    QCOMPARE(com->TakeSent(), QByteArray("|V000AFF\r\x1b"));
     QCOMPARE(sent.lines, (QList<QByteArray>{"|V000AFF", "\x1b"}));
     QCOMPARE(received.lines, (QList<QByteArray>{"", "..."}));
     QCOMPARE(run.SentChars, 10);
@@ -135,7 +127,7 @@ class UploadEngineTest : public QObject {
     QCOMPARE(sent.lines, QList<QByteArray>{""});
     QCOMPARE(received.lines, QList<QByteArray>{""});
     QVERIFY(console->AwaitingReply());
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("|\r"));
+    QCOMPARE(com->TakeSent(), QByteArray("|\r"));
   }
 
   // A wait that heeds the abort flag ends at the Pump that set it, whatever its form; one that
@@ -169,11 +161,11 @@ class UploadEngineTest : public QObject {
       }
     };
     engine->HeedAbort(&abortRequested);
-    QVERIFY_THROWS_EXCEPTION(AbortHeeded, wait());
+    QCOMPARE(wait(), WaitEnd::Aborted);
     QCOMPARE(pumps, 3);
     engine->HeedAbort(nullptr);
     pumps = 0;
-    wait();
+    QCOMPARE(wait(), WaitEnd::Done);
     QVERIFY(LastedAbout(10000));
   }
 
@@ -198,11 +190,11 @@ class UploadEngineTest : public QObject {
     QFETCH(int, code);
     script = reply;
     run.Address = 0x01A0;
-    QCOMPARE(engine->CheckByteEcho("data byte 1 of line 3"), accepted);
-    // An accepted echo fixes no outcome.
-    QCOMPARE(run.Ending.has_value(), !accepted);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, kind);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
+    // An accepted echo ends nothing.
+    const Verdict verdict = engine->CheckByteEcho("data byte 1 of line 3");
+    QCOMPARE(verdict.has_value(), !accepted);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeKind, kind);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeCode, code);
     // A short or missing echo is waited for until 2500 ms have passed, and no longer.
     if (reply.size() < 5) QVERIFY(LastedAbout(2500));
   }
@@ -230,10 +222,10 @@ class UploadEngineTest : public QObject {
     QFETCH(bool, quiet);
     QFETCH(int, code);
     script = reply;
-    QCOMPARE(engine->CheckQuiet("the header of line 3"), quiet);
-    QCOMPARE(run.Ending.has_value(), !quiet);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeKind, quiet ? 0 : 2);
-    QCOMPARE(run.Ending.value_or(Outcome(0, 0)).OutcomeCode, code);
+    const Verdict verdict = engine->CheckQuiet("the header of line 3");
+    QCOMPARE(verdict.has_value(), !quiet);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeKind, quiet ? 0 : 2);
+    QCOMPARE(verdict.value_or(Outcome(0, 0)).OutcomeCode, code);
     // Silence is 200 ms and just over; a report gets 100 ms more to arrive.
     QVERIFY(quiet ? LastedAbout(200) : LastedAbout(100, 1));
   }
@@ -264,12 +256,11 @@ class UploadEngineTest : public QObject {
     QCOMPARE(pumps, 1);
   }
 
-  // The window's Pump blocks until the next event. With the link stopped nothing else wakes it,
-  // so only the wake timer can: a wait whose condition already holds must set it to fire at once,
+  // The window's Pump blocks until the next event. With nothing on the line to wake it, only the
+  // wake timer can: a wait whose condition already holds must set it to fire at once,
   // not at the limit.
   void waitWhoseConditionHoldsDoesNotBlockItsPump() {
-    com->Close();
-    QCoreApplication::processEvents();  // what the close left pending would wake the Pump
+    QCoreApplication::processEvents();
     run.Reply = "x";
     run.Pump = [this] {
       ++pumps;
@@ -347,7 +338,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(Outcome(static_cast<quint8>(kind), static_cast<quint8>(code)), run, *engine, view);
     QCOMPARE(view.calls, calls);
     const bool escape = kind != 0 || code != 0;
-    QCOMPARE(ReadFromMaster(*pty), escape ? QByteArray("\x1b") : QByteArray());
+    QCOMPARE(com->TakeSent(), escape ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(sent.lines.last(), escape && details ? QByteArray("\x1b") : QByteArray());
     QCOMPARE(view.uploadBar, escape ? 100 : -1);
   }
@@ -356,7 +347,7 @@ class UploadEngineTest : public QObject {
     ShowOutcome(Outcome::Program(Outcome::NoCommands), run, *engine, view);
     QCOMPARE(view.uploadBar, -1);
     QCOMPARE(run.SentChars, 1);
-    QCOMPARE(ReadFromMaster(*pty), QByteArray("\x1b"));
+    QCOMPARE(com->TakeSent(), QByteArray("\x1b"));
   }
 };
 

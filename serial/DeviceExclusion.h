@@ -4,15 +4,37 @@
 
 // Exclusive use of a serial device, taken at the device itself as far as Linux allows: an
 // advisory lock on the device that careful programs take too, TIOCEXCL against later opens, and
-// who holds the lock file that Qt SerialPort and the UUCP tools keep under the device's name.
+// the lock file that Qt SerialPort and the UUCP tools keep under the device's name.
 namespace DeviceExclusion {
 
 // The device behind a link such as $KESTREL_COM_DIR/COM5; the path itself when nothing is there.
 QString Resolved(const QString& path);
 
-// Who holds the device, as "program (process n)": its lock file's process, or the process that
-// holds an flock on it (/proc/locks); empty when nobody does. Reads only.
+// Who holds the device, as "program (process n)": its lock file's process while that runs, or
+// the process that holds an flock on it (/proc/locks); empty when nobody does. Reads only.
 QString LockHolder(const QString& device);
+
+// Another program's hold on a device, looked at just before the device is opened, and kept
+// from being undone while it is opened: a lock file whose process runs, whatever the file's
+// format (a bare number, "%10d program user", Qt's lines) and age, or TIOCEXCL, which root's
+// open would pass through. A lock whose process has ended is taken away here, so that the open
+// never has to judge a lock; the device stays open here until the claim goes, so that the open
+// that follows is not its first.
+class Claim {
+ public:
+  explicit Claim(const QString& device);
+  ~Claim();
+  Claim(const Claim&) = delete;
+  Claim& operator=(const Claim&) = delete;
+
+  // "program (process n)", or "another program" where the hold names no process this system
+  // runs; empty when the device is free.
+  QString Holder() const { return m_holder; }
+
+ private:
+  QString m_holder;
+  int m_fd = -1;
+};
 
 // Takes the open device for this process alone; false when another program holds it.
 bool Take(int fd);

@@ -71,3 +71,9 @@ QString OpenFailure::PermissionDenied(const QString& port, const QString& device
              "(sudo adduser $USER %2), then log out and in again.")
       .arg(what, group);
 }
+
+QString OpenFailure::InUse(const QString& port, const QString& device, const QString& holder) {
+  const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
+  return QStringLiteral("%1: in use by %2")
+      .arg(what, holder.isEmpty() ? QStringLiteral("another program") : holder);
+}

@@ -26,10 +26,11 @@ QString OpenError(const QSerialPort& port, const QString& given, const QString& 
   const QString name = PortName(given, device);
   if (port.error() == QSerialPort::PermissionError) {
     const QString holder = DeviceExclusion::LockHolder(device);
-    if (!holder.isEmpty()) return QStringLiteral("%1: in use by %2").arg(name, holder);
     const QFileInfo info(device);
-    if (!info.isReadable() || !info.isWritable())
+    if (holder.isEmpty() && (!info.isReadable() || !info.isWritable()))
       return OpenFailure::PermissionDenied(given, device);
+    // Held: by TIOCEXCL ("Device or resource busy"), or by a lock file Qt would not take.
+    return OpenFailure::InUse(given, device, holder);
   }
   return QStringLiteral("%1: %2").arg(name, port.errorString());
 }
@@ -91,6 +92,13 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   port->setStopBits(QSerialPort::OneStop);
   port->setFlowControl(QSerialPort::NoFlowControl);
   port->setReadBufferSize(ReceiveLimit);
+  // Another program's hold keeps the device for it, whatever Qt SerialPort's open would judge
+  // of its lock file's format or age.
+  const DeviceExclusion::Claim claim(device);
+  if (!claim.Holder().isEmpty()) {
+    m_lastError = OpenFailure::InUse(given, device, claim.Holder());
+    return false;
+  }
   if (!port->open(QIODevice::ReadWrite)) {
     if (port->error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
       const QString trouble = com.NumberAdapters();
@@ -102,10 +110,7 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   }
   if (!DeviceExclusion::Take(port->handle())) {
     port->close();
-    const QString holder = DeviceExclusion::LockHolder(device);
-    m_lastError = QStringLiteral("%1: in use by %2")
-                      .arg(PortName(given, device),
-                           holder.isEmpty() ? QStringLiteral("another program") : holder);
+    m_lastError = OpenFailure::InUse(given, device, DeviceExclusion::LockHolder(device));
     return false;
   }
   // A pseudo-terminal refuses both and carries 8-bit bytes all the same.

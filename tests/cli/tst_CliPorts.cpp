@@ -10,13 +10,18 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -201,6 +206,125 @@ class CliPortsTest : public QObject {
     QCOMPARE(result.status, 7);
     QCOMPARE(QString::fromLocal8Bit(result.err),
              "Can't Connect\nFailed to connect: " + text + '\n');
+  }
+
+  // A lock file keeps the line for its process while that runs, whatever its format and age,
+  // for root and for a normal user alike, and the refusal names the holder; only a lock of a
+  // process that has ended is stale, and then the run burns in its place.
+  void lockFileOfALiveProcessKeepsTheLine_data() {
+    QTest::addColumn<QByteArray>("content");  // {pid}: the holder's, {host}: this machine
+    QTest::addColumn<int>("age");             // seconds since the lock was written
+    QTest::addColumn<bool>("normalUser");
+    QTest::addColumn<bool>("alive");
+    const QList<std::pair<const char*, QByteArray>> formats{
+        {"number only", "{pid10}\n"},
+        {"minicom's line", "{pid10} minicom root\n"},
+        {"Qt's lines", "{pid}\nsleep\n{host}\n"}};
+    for (const auto& [format, content] : formats) {
+      for (const int age : {0, 60}) {
+        for (const bool normalUser : {false, true})
+          QTest::addRow("%s, %d s old, %s", format, age, normalUser ? "normal user" : "root")
+              << content << age << normalUser << true;
+        QTest::addRow("%s, %d s old, process ended", format, age)
+            << content << age << false << false;
+      }
+    }
+  }
+  void lockFileOfALiveProcessKeepsTheLine() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, age);
+    QFETCH(bool, normalUser);
+    QFETCH(bool, alive);
+    if (normalUser && ::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QProcess holder;
+    holder.start("sleep", {"60"});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const auto endHolder = qScopeGuard([&] {
+      holder.kill();
+      holder.waitForFinished();
+    });
+    if (!alive) {
+      holder.kill();
+      QVERIFY(holder.waitForFinished());
+    }
+    content.replace("{pid10}", QByteArray::number(pid).rightJustified(10, ' '))
+        .replace("{pid}", QByteArray::number(pid))
+        .replace("{host}", QSysInfo::machineHostName().toUtf8());
+    const QString lockPath = LockFilePath(bench.Device(5));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(content);
+    lock.close();
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    const time_t written = ::time(nullptr) - age;
+    const utimbuf times{written, written};
+    QCOMPARE(::utime(QFile::encodeName(lockPath).constData(), &times), 0);
+    if (normalUser) {
+      QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+      bench.childSetup = [] {
+        ::setgroups(0, nullptr);
+        (void)!::setresgid(65534, 65534, 65534);
+        (void)!::setresuid(65534, 65534, 65534);
+      };
+    }
+
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    if (!alive) {
+      QCOMPARE(result.status, 0);
+      QVERIFY(bench.Pod(5).Received().contains(kEnd));
+      QVERIFY(!QFile::exists(lockPath));
+      return;
+    }
+    const QString holderText = QStringLiteral("sleep (process %1)").arg(pid);
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): in use by %2\n")
+                 .arg(bench.Device(5), holderText));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readAll(), content);
+    lock.close();
+    const CliResult table = bench.Run({"ports"});
+    QVERIFY2(table.out.contains(holderText.toLocal8Bit()), table.out.constData());
+  }
+
+  // A device held by TIOCEXCL, which root's open passes through: the same refusal for root and
+  // for a normal user.
+  void exclusiveDeviceIsInUseForEveryone_data() {
+    QTest::addColumn<bool>("normalUser");
+    QTest::newRow("root") << false;
+    QTest::newRow("normal user") << true;
+  }
+  void exclusiveDeviceIsInUseForEveryone() {
+    QFETCH(bool, normalUser);
+    if (normalUser && ::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QFile held(bench.Device(5));
+    QVERIFY(held.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QCOMPARE(::ioctl(held.handle(), TIOCEXCL), 0);
+    if (normalUser) {
+      QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+      bench.childSetup = [] {
+        ::setgroups(0, nullptr);
+        (void)!::setresgid(65534, 65534, 65534);
+        (void)!::setresuid(65534, 65534, 65534);
+      };
+    }
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    ::ioctl(held.handle(), TIOCNXCL);
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): in use by another program\n")
+                 .arg(bench.Device(5)));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
   }
 
   // A device this user may not open: the text names the group that may. Run as a user other

@@ -301,7 +301,7 @@ class CliProgramTest : public QObject {
       ::kill(pid_t(process.processId()), SIGINT);
     });
     QVERIFY(sent);
-    QCOMPARE(result.status, 4);
+    QCOMPARE(result.signal, SIGINT);
     QCOMPARE(result.out, QByteArray("Abort\nProgramming aborted.\n"));
     QVERIFY(com5.Received().endsWith(kEsc + kEsc));
     QVERIFY(!com5.Received().contains(kEnd));

@@ -22,10 +22,15 @@ namespace {
 
 const QString kAnotherProgram = QStringLiteral("another program");
 
-// Whether the system still runs process pid, whoever owns it.
+// Whether the system still runs process pid, whoever owns it. A zombie has ended: it holds no
+// device, and its parent may never collect it.
 bool Alive(qint64 pid) {
   if (pid <= 0 || pid != qint64(pid_t(pid))) return false;
-  return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+  if (::kill(pid_t(pid), 0) != 0 && errno != EPERM) return false;
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray fields = stat.readAll();
+  return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
 }
 
 // "program (process n)": the name the system gives the process, else the one its lock file

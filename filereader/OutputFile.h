@@ -4,10 +4,9 @@
 #include <QString>
 
 // A file that Kestrel writes beside a run (a traffic log, a history): only ever a regular file,
-// written in place. A symbolic link is followed only when it belongs to the user running
-// Kestrel or to the owner of the folder it stands in: the kernel's protected_symlinks rule,
-// which guards only sticky world-writable folders, applied in every folder, so that a link
-// planted by another user never turns a write onto a file of someone else's.
+// written in place. A symbolic link anywhere in its name is followed only when it belongs to
+// the user running Kestrel or to root (WritePath), so that a link planted by another user never
+// turns a write onto a file of someone else's.
 class OutputFile {
  public:
   enum class Mode {

@@ -262,6 +262,9 @@ bool ComFolder::IsNoSerialPort(const QString& device) {
   struct stat node {};
   if (::stat(device.toLocal8Bit().constData(), &node) != 0) return false;
   if (!S_ISCHR(node.st_mode)) return true;
+  // The pseudo-terminal multiplexer (/dev/ptmx, /dev/pts/ptmx) is a tty that makes terminals:
+  // a run on it would wait for a far end that nobody holds.
+  if (major(node.st_rdev) == 5 && minor(node.st_rdev) == 2) return true;
   const QFileInfo subsystem(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
                                 .arg(major(node.st_rdev))
                                 .arg(minor(node.st_rdev)));

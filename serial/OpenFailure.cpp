@@ -2,7 +2,12 @@
 
 #include "ComName.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <QStringList>
 
 namespace {
@@ -36,10 +41,15 @@ QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters,
 
 QString OpenFailure::Missing(const QString& port, const QString& named,
                              const QList<ComFolder::Adapter>& adapters, const QString& trouble) {
-  const QString what = named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
-                       : port == named
-                           ? QStringLiteral("%1 does not exist.").arg(port)
-                           : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
+  struct stat node {};
+  const bool loop = !named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &node) != 0 &&
+                    errno == ELOOP;
+  const QString what =
+      named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
+      : loop ? QStringLiteral("%1 names %2, a loop of symbolic links that never reaches a device.")
+                   .arg(port, named)
+      : port == named ? QStringLiteral("%1 does not exist.").arg(port)
+                      : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
   return what + QLatin1Char(' ') + AdaptersHere(adapters, trouble);
 }
 

@@ -362,6 +362,9 @@ class CliPortsTest : public QObject {
     QTest::newRow("a regular file") << "{folder}/a.hex";
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a folder") << "{folder}";
+    // Terminals' multiplexers, ttys that make terminals: a run on them would wait forever.
+    QTest::newRow("/dev/ptmx") << "/dev/ptmx";
+    QTest::newRow("/dev/pts/ptmx") << "/dev/pts/ptmx";
   }
   void linkToNoSerialPort() {
     QFETCH(QString, target);
@@ -385,6 +388,20 @@ class CliPortsTest : public QObject {
              "Can't Connect\nFailed to connect: COM7 names " + target +
                  ", which is no serial port on this machine. No USB serial adapter is plugged "
                  "in.\n");
+  }
+
+  // A COM link that leads back to itself is said to be a loop, not a device that is missing.
+  void linkLoopIsSaid() {
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QVERIFY(QFile::link(bench.Folder() + "/COM15", bench.Folder() + "/COM14"));
+    QVERIFY(QFile::link(bench.Folder() + "/COM14", bench.Folder() + "/COM15"));
+    const CliResult run = bench.Run({"program", "--port", "14", file});
+    QCOMPARE(run.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             "Can't Connect\nFailed to connect: COM14 names " + bench.Folder() +
+                 "/COM15, a loop of symbolic links that never reaches a device. No USB serial "
+                 "adapter is plugged in.\n");
   }
 
   // Two names of one device in --port are the same port given twice, refused before any port

@@ -131,34 +131,35 @@ bool OutputFile::Write(const QByteArray& text, QString& reason) {
   return true;
 }
 
-bool OutputFile::AppendLine(const QByteArray& line, QString& reason) {
+OutputFile::Appended OutputFile::AppendLine(const QByteArray& line, QString& reason) {
   // Every Kestrel that appends takes this lock: between the look at the end and the write, and
   // while a failed write is taken back, no other line comes in.
-  while (::flock(m_fd, LOCK_EX) != 0) {
+  while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Appended::LockHeld;
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   const auto unlock = qScopeGuard([this] { ::flock(m_fd, LOCK_UN); });
   struct stat before = {};
   if (::fstat(m_fd, &before) != 0) {
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   QByteArray text = line;
   char last = '\n';
   if (before.st_size > 0 && ::pread(m_fd, &last, 1, before.st_size - 1) < 0) {
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   if (last != '\n') text.prepend('\n');  // a fragment left by an earlier writer stays apart
   const int error = WriteAll(m_fd, text.constData(), text.size());
-  if (error == 0) return true;
+  if (error == 0) return Appended::Whole;
   reason = ErrnoText(error);
   if (::ftruncate(m_fd, before.st_size) != 0)
     reason += QStringLiteral("; what was written of it could not be taken back: %1")
                   .arg(ErrnoText(errno));
-  return false;
+  return Appended::Failed;
 }
 
 void OutputFile::Close() {

@@ -32,10 +32,13 @@ class OutputFile {
   bool Open(const QString& path, Mode mode, QString& reason);
   // Replace: writes text whole; false with the reason.
   bool Write(const QByteArray& text, QString& reason);
+  // How an append went: written whole, left undone because another process holds the lock
+  // (nothing written), or failed with the reason.
+  enum class Appended { Whole, LockHeld, Failed };
   // Append: adds line (ended by '\n') under an exclusive lock, on a line of its own even when
   // the file ends in a fragment; a write that fails is taken back, leaving the file as it was.
-  // False with the reason.
-  bool AppendLine(const QByteArray& line, QString& reason);
+  // Never waits for the lock.
+  Appended AppendLine(const QByteArray& line, QString& reason);
   void Close();
 
  private:

@@ -83,9 +83,11 @@ QByteArray ReadLock(int fd) {
   return count > 0 ? QByteArray(buffer, qsizetype(count)) : QByteArray();
 }
 
-// An flock on the device itself, as /proc/locks lists it: "1: FLOCK ADVISORY WRITE pid
+}  // namespace
+
+// /proc/locks lists an flock: "1: FLOCK ADVISORY WRITE pid
 // major:minor:inode ...", the numbers of the file system's device in hexadecimal.
-QString FlockHolder(const QString& device) {
+QString DeviceExclusion::FlockHolder(const QString& device) {
   struct stat node {};
   if (::stat(device.toLocal8Bit().constData(), &node) != 0) return {};
   const QByteArray where = QByteArray::number(major(node.st_dev), 16).rightJustified(2, '0') + ':' +
@@ -102,8 +104,6 @@ QString FlockHolder(const QString& device) {
   }
   return {};
 }
-
-}  // namespace
 
 QString DeviceExclusion::LockHolder(const QString& device) {
   QFile lock(LockFilePath(device));

@@ -36,6 +36,9 @@ class Claim {
   int m_fd = -1;
 };
 
+// Who holds an flock on the file at path, as "program (process n)"; empty when nobody does.
+QString FlockHolder(const QString& path);
+
 // Takes the open device for this process alone; false when another program holds it.
 bool Take(int fd);
 

@@ -16,6 +16,7 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int g_pipe[2] = {-1, -1};
 pid_t g_program = 0;  // the process that made the StopSignal, parent of the children it starts
 volatile sig_atomic_t g_requested = 0;
+volatile sig_atomic_t g_arrivals = 0;
 // The children a second Ctrl-C ends: read by the signal handler, so plain lock-free atomics.
 std::atomic<std::atomic<int>*> g_children{nullptr};
 std::atomic<qsizetype> g_childCount{0};
@@ -37,6 +38,7 @@ void OnSignal(int signal) {
     return;
   }
   g_requested = 1;
+  g_arrivals = g_arrivals + 1;
   const auto byte = static_cast<unsigned char>(signal);
   (void)!::write(g_pipe[1], &byte, 1);
 }
@@ -134,6 +136,8 @@ void StopSignal::Follow(std::shared_ptr<std::atomic<int>[]> children, qsizetype 
   g_childCount = count;
   g_children = m_children.get();
 }
+
+int StopSignal::Arrivals() { return g_arrivals; }
 
 void StopSignal::EndAsRequested() const {
   if (m_requested == 0) return;

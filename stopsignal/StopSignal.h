@@ -37,6 +37,10 @@ class StopSignal : public QObject {
   // places, each a process id while that child runs, 0 otherwise.
   void Follow(std::shared_ptr<std::atomic<int>[]> children, qsizetype count);
 
+  // How many stop signals have arrived, counted as they come, even where the event loop has not
+  // yet run to deliver them: a wait gives up when the count rises while it waits.
+  static int Arrivals();
+
   // Once a stop was requested, ends the program by that signal's default action, as shells,
   // make and CI runners expect of a program stopped from outside; otherwise returns.
   void EndAsRequested() const;

@@ -74,7 +74,8 @@ class OutputFileTest : public QObject {
         ++refused;
         continue;
       }
-      const bool wrote = append ? out.AppendLine("line\n", reason) : out.Write("text\n", reason);
+      const bool wrote = append ? out.AppendLine("line\n", reason) == OutputFile::Appended::Whole
+                                : out.Write("text\n", reason);
       written += wrote ? 1 : 0;
     }
     stop = true;

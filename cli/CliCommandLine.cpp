@@ -201,6 +201,12 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
   }
   line.Action = Command::Program;
   line.SendAsIs = parser.isSet(kSendAsIs);
+  for (const QCommandLineOption* file : {&kLog, &kHistory}) {
+    if (parser.isSet(*file) && parser.value(*file).isEmpty()) {
+      error = QStringLiteral("--%1: an empty name names no file").arg(file->names().constFirst());
+      return false;
+    }
+  }
   if (!ReadPorts(parser.values(kPort), line.Ports, error)) return false;
   if (line.Ports.isEmpty()) {
     error = QStringLiteral("program needs at least one --port");

@@ -3,6 +3,7 @@
 #include "DeviceExclusion.h"
 #include "StopSignal.h"
 #include "TickCounter.h"
+#include "VisibleControls.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -53,7 +54,7 @@ bool HistoryFile::Append(const QJsonObject& record, QString& error) {
       told = true;
       OnWaiting(QStringLiteral("kestrel-cli: the history \"%1\" is locked by %2; waiting up to "
                                "%3 s for it")
-                    .arg(m_path, holder)
+                    .arg(VisibleControls(m_path), holder)
                     .arg(LockWaitMs / 1000));
     }
     if (StopSignal::Arrivals() != stops) {

@@ -13,6 +13,7 @@
 #include "TrimmedOfControls.h"
 #include "UploadError.h"
 #include "VersionNotice.h"
+#include "VisibleControls.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,8 +25,15 @@
 
 namespace {
 
+// Texts name files and ports as they were given: a control character in one is shown, never
+// obeyed by the terminal. The line start and line ends are the text's own.
 void Write(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
+  const bool lineStart = text.startsWith(QLatin1Char('\r'));
+  QStringList lines = text.mid(lineStart ? 1 : 0).split(QLatin1Char('\n'));
+  for (QString& line : lines) line = VisibleControls(line);
+  const QString shown =
+      (lineStart ? QStringLiteral("\r") : QString()) + lines.join(QLatin1Char('\n'));
+  std::fputs(shown.toLocal8Bit().constData(), stream);
   std::fflush(stream);
 }
 

@@ -1,5 +1,5 @@
-// What a log or a history is written to when the names around it change hands: links swapped in
-// while the file is opened, in a shared folder that is not sticky.
+// What a log or a history is written to when links stand in its name: every position, nested and
+// relative, and links swapped in while the file is opened, in a shared folder that is not sticky.
 
 #include "OutputFile.h"
 
@@ -30,6 +30,75 @@ class OutputFileTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // Links in every position of a name, nested and relative: each one on the way is judged,
+  // whatever brought the walk to it. Rows: links made ("name>target", "!" for one of another
+  // user), the name opened from the folder, and what Refusal and Open say.
+  void linksOnTheWay_data() {
+    QTest::addColumn<QStringList>("links");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("refused");  // the link named, empty when not refused
+    QTest::addColumn<QString>("opens");    // the file written, empty when the open fails
+    QTest::newRow("own links to a file") << QStringList{"a>b", "b>real/x.log"} << "a"
+                                         << ""
+                                         << "real/x.log";
+    QTest::newRow("own link to another user's") << QStringList{"a>b", "!b>real/x.log"} << "a"
+                                                << "b"
+                                                << "";
+    QTest::newRow("another user's folder link, relative name")
+        << QStringList{"!dir>real"} << "dir/x.log"
+        << "dir"
+        << "";
+    QTest::newRow("another user's folder link, left by ..")
+        << QStringList{"!dir>real/sub"} << "dir/../x.log"
+        << "dir"
+        << "";
+    QTest::newRow("own folder link to another user's")
+        << QStringList{"dir>far", "!far>real"} << "dir/x.log"
+        << "far"
+        << "";
+    QTest::newRow("a loop") << QStringList{"a>b", "b>a"} << "a"
+                            << ""
+                            << "";
+  }
+  void linksOnTheWay() {
+    QFETCH(QStringList, links);
+    QFETCH(QString, name);
+    QFETCH(QString, refused);
+    QFETCH(QString, opens);
+    if (::geteuid() != 0) QSKIP("another user's link is made by root");
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkpath("real/sub"));
+    for (const QString& made : links) {
+      const bool foreign = made.startsWith('!');
+      const QStringList parts = made.mid(foreign ? 1 : 0).split('>');
+      const QByteArray link = QFile::encodeName(folder.filePath(parts[0]));
+      QCOMPARE(::symlink(QFile::encodeName(parts[1]).constData(), link.constData()), 0);
+      if (foreign) QCOMPARE(::lchown(link.constData(), 65534, 65534), 0);
+    }
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString refusal = OutputFile::Refusal(name);
+    if (refused.isEmpty()) {
+      QCOMPARE(refusal, QString());
+    } else {
+      QCOMPARE(refusal, QString("\"%1\" is a symbolic link of user nobody (65534): a link on the "
+                                "way to a file that Kestrel writes is followed only when it "
+                                "belongs to you or to root")
+                            .arg(refused));
+    }
+    OutputFile out;
+    QString reason;
+    const bool opened = out.Open(name, OutputFile::Mode::Replace, reason);
+    QCOMPARE(opened, !opens.isEmpty());
+    if (!refused.isEmpty()) QCOMPARE(reason, refusal);
+    if (opened) {
+      QVERIFY(out.Write("written\n", reason));
+      QFile written(folder.filePath(opens));
+      QVERIFY(written.open(QIODevice::ReadOnly));
+      QCOMPARE(written.readAll(), QByteArray("written\n"));
+    }
+    QVERIFY(QDir::setCurrent(QDir::tempPath()));
+  }
+
   // Another user's link to a file of root's, exchanged with the log's name over and over while
   // root opens and writes it: whichever the name is at the open, the victim is never written.
   void linkSwappedInWhileOpening_data() {

@@ -1,5 +1,7 @@
 #include "DeviceExclusion.h"
 
+#include "OpenFailure.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -116,8 +118,9 @@ QString DeviceExclusion::LockHolder(const QString& device) {
 
 namespace {
 
-// The live holder of the device's lock file, or empty after taking away a stale one.
-QString ClaimLockFile(const QString& device) {
+// The live holder of the device's lock file, or empty after taking away a stale one; stalePid
+// says which process a stale lock that could not be taken away names.
+QString ClaimLockFile(const QString& device, qint64& stalePid) {
   const QByteArray path = QFile::encodeName(LockFilePath(device));
   const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return {};
@@ -137,16 +140,18 @@ QString ClaimLockFile(const QString& device) {
   struct stat there {};
   if (::fstat(fd, &opened) == 0 && ::lstat(path.constData(), &there) == 0 &&
       opened.st_dev == there.st_dev && opened.st_ino == there.st_ino &&
-      Parsed(ReadLock(fd)).Pid == content.Pid)
-    ::unlink(path.constData());
+      Parsed(ReadLock(fd)).Pid == content.Pid && ::unlink(path.constData()) != 0 &&
+      (errno == EPERM || errno == EACCES || errno == EROFS))
+    stalePid = content.Pid;
   return {};
 }
 
 }  // namespace
 
-DeviceExclusion::Claim::Claim(const QString& device) {
-  m_holder = ClaimLockFile(device);
-  if (!m_holder.isEmpty()) return;
+DeviceExclusion::Claim::Claim(const QString& device) : m_device(device) {
+  m_holder = ClaimLockFile(device, m_stalePid);
+  if (m_stalePid != 0) m_staleLock = LockFilePath(device);
+  if (!m_holder.isEmpty() || m_stalePid != 0) return;
   m_fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   int exclusive = 0;
   if ((m_fd < 0 && errno == EBUSY) ||
@@ -154,6 +159,12 @@ DeviceExclusion::Claim::Claim(const QString& device) {
     m_holder = LockHolder(device);
     if (m_holder.isEmpty()) m_holder = kAnotherProgram;
   }
+}
+
+QString DeviceExclusion::Claim::Refusal(const QString& port) const {
+  if (!m_holder.isEmpty()) return OpenFailure::InUse(port, m_device, m_holder);
+  if (m_stalePid != 0) return OpenFailure::StaleLock(port, m_device, m_staleLock, m_stalePid);
+  return {};
 }
 
 DeviceExclusion::Claim::~Claim() {

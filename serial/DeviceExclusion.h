@@ -27,12 +27,16 @@ class Claim {
   Claim(const Claim&) = delete;
   Claim& operator=(const Claim&) = delete;
 
-  // "program (process n)", or "another program" where the hold names no process this system
-  // runs; empty when the device is free.
-  QString Holder() const { return m_holder; }
+  // Why the device may not be opened now, naming it as port (the port as given, "COM5"): in
+  // use by "program (process n)", or by "another program" where the hold names no process this
+  // system runs, or a stale lock that this user may not take away. Empty when it is free.
+  QString Refusal(const QString& port) const;
 
  private:
+  QString m_device;
   QString m_holder;
+  QString m_staleLock;  // a stale lock file left in place: this user may not remove it
+  qint64 m_stalePid = 0;
   int m_fd = -1;
 };
 

@@ -87,3 +87,13 @@ QString OpenFailure::InUse(const QString& port, const QString& device, const QSt
   return QStringLiteral("%1: in use by %2")
       .arg(what, holder.isEmpty() ? QStringLiteral("another program") : holder);
 }
+
+QString OpenFailure::StaleLock(const QString& port, const QString& device, const QString& lockFile,
+                               qint64 pid) {
+  const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
+  return QStringLiteral(
+             "%1: its lock file %2 is left by process %3, which has ended, and only its owner or "
+             "root may remove it (sudo rm %2).")
+      .arg(what, lockFile)
+      .arg(pid);
+}

@@ -95,8 +95,8 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   // Another program's hold keeps the device for it, whatever Qt SerialPort's open would judge
   // of its lock file's format or age.
   const DeviceExclusion::Claim claim(device);
-  if (!claim.Holder().isEmpty()) {
-    m_lastError = OpenFailure::InUse(given, device, claim.Holder());
+  if (const QString refusal = claim.Refusal(given); !refusal.isEmpty()) {
+    m_lastError = refusal;
     return false;
   }
   if (!port->open(QIODevice::ReadWrite)) {

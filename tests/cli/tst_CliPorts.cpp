@@ -293,6 +293,37 @@ class CliPortsTest : public QObject {
     QVERIFY2(table.out.contains(holderText.toLocal8Bit()), table.out.constData());
   }
 
+  // A stale lock of root's in the shared lock folder, which a normal user may not take away:
+  // the refusal says so and how to remove it, not that the port is in use.
+  void staleLockThisUserMayNotRemove() {
+    if (::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString lockPath = LockFilePath(bench.Device(5));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write("2147483000\n");  // a process number no process has
+    lock.close();
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+    bench.childSetup = [] {
+      ::setgroups(0, nullptr);
+      (void)!::setresgid(65534, 65534, 65534);
+      (void)!::setresuid(65534, 65534, 65534);
+    };
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): its lock file %2 is left by "
+                     "process 2147483000, which has ended, and only its owner or root may remove "
+                     "it (sudo rm %2).\n")
+                 .arg(bench.Device(5), lockPath));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+    QVERIFY(QFile::exists(lockPath));
+  }
+
   // A device held by TIOCEXCL, which root's open passes through: the same refusal for root and
   // for a normal user.
   void exclusiveDeviceIsInUseForEveryone_data() {

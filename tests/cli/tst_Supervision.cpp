@@ -98,20 +98,31 @@ class SupervisionTest : public QObject {
   // A second Ctrl-C during the burn, pressed once the first one's note is out, ends every run
   // at once with kestrel-cli and leaves each Pod as it is: no ESC, no wait for the burn that
   // the Pods never finish.
+  void secondCtrlCEndsEveryRunAtOnce_data() {
+    QTest::addColumn<QList<int>>("ports");
+    QTest::newRow("one port") << QList<int>{5};
+    QTest::newRow("three ports") << QList<int>{5, 6, 7};
+  }
   void secondCtrlCEndsEveryRunAtOnce() {
+    QFETCH(QList<int>, ports);
     CliBench bench;
-    for (const int port : {5, 6, 7})
+    QStringList given;
+    for (const int port : ports) {
       bench.AddPod(port, With(QuickPod(), [](PodBehaviour& pod) { pod.burn.stallAfterDots = 1; }));
+      given << QString::number(port);
+    }
     const QString file = bench.WriteFile("a.hex", {kData, kEnd});
-    const std::unique_ptr<QProcess> parent = bench.Start({"program", "--port", "5,6,7", file});
+    const std::unique_ptr<QProcess> parent =
+        bench.Start({"program", "--port", given.join(','), file});
     QList<pid_t> runs;
-    for (const int port : {5, 6, 7})
+    bool first = false;
+    for (const int port : ports)
       QObject::connect(&bench.Pod(port), &PodSimulator::BytesReceived, [&] {
-        if (!runs.isEmpty()) return;
-        for (const int each : {5, 6, 7})
+        if (first) return;
+        for (const int each : ports)
           if (!bench.Pod(each).Received().endsWith(kBurn)) return;
         runs = ChildrenOf(pid_t(parent->processId()));
-        ::kill(pid_t(parent->processId()), SIGINT);
+        first = ::kill(pid_t(parent->processId()), SIGINT) == 0;
       });
     QByteArray said;
     bool again = false;
@@ -127,10 +138,11 @@ class SupervisionTest : public QObject {
     QVERIFY2(again, said.constData());
     QCOMPARE(parent->exitStatus(), QProcess::CrashExit);
     QCOMPARE(parent->exitCode(), SIGINT);
-    QCOMPARE(runs.size(), 3);
+    // One port runs in kestrel-cli itself; several in a child each.
+    QCOMPARE(runs.size(), ports.size() == 1 ? 0 : ports.size());
     // SIGKILL: gone at once; the limit is only for a run that carries on.
     QVERIFY(QTest::qWaitFor([&] { return AllEnded(runs); }, 20000));
-    for (const int port : {5, 6, 7}) {
+    for (const int port : ports) {
       QVERIFY2(bench.Pod(port).Received().endsWith(kBurn), bench.Pod(port).Received().constData());
       QCOMPARE(DeviceExclusion::LockHolder(bench.Device(port)), QString());
     }

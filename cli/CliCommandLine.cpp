@@ -177,8 +177,10 @@ constexpr char kDescription[] =
     "bars with their time left, fewer parts on a narrow one), otherwise a line for every\n"
     "10 %, then the upload's rate. The outcome's caption and text go to standard output.\n"
     "Ctrl+C, SIGTERM and SIGHUP abort every run at the next step it can, as Abort Programming\n"
-    "does: at once up to the end record, after the burn once the end record is out. A second\n"
-    "Ctrl+C ends at once and leaves the Pod as it is, possibly in program mode. --log writes a\n"
+    "does: at once up to the end record, after the burn once the end record is out. The\n"
+    "outcome, --json and the history say how each run ended; kestrel-cli then ends by that\n"
+    "signal, so that a shell loop, make or CI stops too. A second Ctrl+C ends every run at\n"
+    "once and leaves the Pods as they are, possibly in program mode. --log writes a\n"
     "regular file only, once the port is open; --history appends to one. program checks the\n"
     "file as check does and refuses one with a record the Pod cannot take (an extended or\n"
     "start address) before the port opens, unless --send-as-is is given.\n"
@@ -382,9 +384,14 @@ bool CliCommandLine::Read(const QStringList& arguments, CliCommandLine& line, QS
     }
     return true;
   }
-
   line.LogFile = value("log");
   line.History = value("history");
+  for (const char* file : {"log", "history"}) {
+    if (isSet(file) && value(file).isEmpty()) {
+      error = QStringLiteral("--%1: an empty name names no file").arg(QLatin1String(file));
+      return false;
+    }
+  }
   line.SendAsIs = isSet("send-as-is");
   if (!ReadPorts(parsed.values.value(Find("port", false)), line.Ports, error)) return false;
   if (line.Ports.isEmpty()) {

@@ -1,6 +1,26 @@
 #include "HistoryFile.h"
 
+#include "DeviceExclusion.h"
+#include "StopSignal.h"
+#include "TickCounter.h"
+#include "VisibleControls.h"
+
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// How often the lock is tried again while another program keeps it.
+constexpr int kRetryMs = 50;
+}  // namespace
+
+HistoryFile::HistoryFile()
+    : OnWaiting([](const QString& note) {
+        std::fprintf(stderr, "%s\n", qPrintable(note));
+        std::fflush(stderr);
+      }) {}
 
 bool HistoryFile::Open(const QString& path, QString& error) {
   m_path = path;
@@ -11,10 +31,50 @@ bool HistoryFile::Open(const QString& path, QString& error) {
 }
 
 bool HistoryFile::Append(const QJsonObject& record, QString& error) {
-  QString reason;
-  if (m_file.AppendLine(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', reason))
-    return true;
-  error = QStringLiteral("the run's line in the history \"%1\" was not written whole: %2")
-              .arg(m_path, reason);
-  return false;
+  const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+  const quint32 start = TickCounter::Now();
+  // A stop that asked for the run's end came before: only one that comes while waiting ends it.
+  const int stops = StopSignal::Arrivals();
+  bool told = false;
+  while (true) {
+    QString reason;
+    switch (m_file.AppendLine(line, reason)) {
+      case OutputFile::Appended::Whole:
+        return true;
+      case OutputFile::Appended::Failed:
+        error = QStringLiteral("the run's line in the history \"%1\" was not written whole: %2")
+                    .arg(m_path, reason);
+        return false;
+      case OutputFile::Appended::LockHeld:
+        break;
+    }
+    QString holder = DeviceExclusion::FlockHolder(m_path);
+    if (holder.isEmpty()) holder = QStringLiteral("another program");
+    if (!told) {
+      told = true;
+      OnWaiting(QStringLiteral("kestrel-cli: the history \"%1\" is locked by %2; waiting up to "
+                               "%3 s for it")
+                    .arg(VisibleControls(m_path), holder)
+                    .arg(LockWaitMs / 1000));
+    }
+    if (StopSignal::Arrivals() != stops) {
+      error = QStringLiteral(
+                  "the run's line was not written to the history \"%1\": it was locked by %2, "
+                  "and the wait was stopped")
+                  .arg(m_path, holder);
+      return false;
+    }
+    if (TickCounter::ElapsedSince(start) > LockWaitMs) {
+      error = QStringLiteral(
+                  "the run's line was not written to the history \"%1\": it stayed locked by %2 "
+                  "for %3 s")
+                  .arg(m_path, holder)
+                  .arg(LockWaitMs / 1000);
+      return false;
+    }
+    // Waits in the event loop, so that a stop signal is taken in meanwhile.
+    QEventLoop pause;
+    QTimer::singleShot(kRetryMs, &pause, &QEventLoop::quit);
+    pause.exec();
+  }
 }

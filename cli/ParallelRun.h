@@ -9,10 +9,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QEventLoop;
 class QProcess;
 
 // Programs several ports at once, each run in a child kestrel-cli of its own, so that one
@@ -32,8 +35,17 @@ class ParallelRun : public QObject {
   // called with each run's result the moment its child ends.
   QList<RunResult> Run(const std::function<void(const RunResult&)>& ended);
   // Passes the stop request named signalName on, as StopSignal::PassedOnAs names it: every
-  // child aborts at the next step it can, as Abort Programming does.
+  // child aborts at the next step it can, as Abort Programming does. A child still waiting for
+  // its start is not started.
   void Abort(const QString& signalName);
+  // How many runs have not ended.
+  qsizetype Unfinished() const;
+
+  // The process id of each child while it runs, 0 otherwise, for a StopSignal to follow.
+  std::shared_ptr<std::atomic<int>[]> ChildIds() const { return m_childIds; } qsizetype
+      Count() const {
+    return qsizetype(m_children.size());
+  }
 
   // The log of one port: "traffic.log" for COM5 is "traffic-COM5.log", for /dev/ttyUSB0
   // "traffic-dev_ttyUSB0.log".
@@ -44,6 +56,8 @@ class ParallelRun : public QObject {
   // Every child holds a few descriptors here: the soft limit goes up to what they need, as far
   // as the hard limit lets it, and a note says when that is not enough.
   void RaiseOpenFileLimit() const;
+  // Starts the children that wait, as far as the open-file limit leaves room.
+  void StartWaiting();
   void Forward(Child& child);
   RunResult Finished(Child& child);
   void AppendToHistory(const RunResult& result);
@@ -52,4 +66,10 @@ class ParallelRun : public QObject {
   QString m_history;
   QDateTime m_started;
   std::vector<std::unique_ptr<Child>> m_children;
+  std::shared_ptr<std::atomic<int>[]> m_childIds;
+  qsizetype m_nextToStart = 0;
+  qsizetype m_running = 0;
+  bool m_aborted = false;
+  std::function<void(const RunResult&)> m_ended;
+  QEventLoop* m_loop = nullptr;
 };

@@ -160,6 +160,9 @@ QJsonObject RunResult::ToJson() const {
   object.insert("text", Text);
   object.insert("seconds", Seconds);
   object.insert("bytes_sent", BytesSent);
+  if (!CountsKnown)
+    for (const char* key : {"records", "data_bytes", "kestrel_sum", "seconds", "bytes_sent"})
+      object.insert(QLatin1String(key), QJsonValue::Null);
   return object;
 }
 

@@ -56,6 +56,9 @@ struct RunResult {
   double Seconds = 0;
   qint64 BytesSent = 0;
   RunFacts Facts;
+  // False for a run that ended without its report (killed from outside): what it sent, its
+  // counts and its time are not known, and ToJson gives null for them.
+  bool CountsKnown = true;
 
   // The outcome's tag, or "PortNotOpened", "LogNotWritten" or "NoOutcome".
   QString OutcomeName() const;

@@ -3,7 +3,6 @@
 #include "CliCommandLine.h"
 #include "ComFolder.h"
 #include "FileCheck.h"
-#include "FirmwareUploader.h"
 #include "OutputFile.h"
 #include "ParallelRun.h"
 #include "PodCopyFile.h"
@@ -15,6 +14,7 @@
 #include "TrimmedOfControls.h"
 #include "UploadError.h"
 #include "VersionNotice.h"
+#include "VisibleControls.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,8 +26,15 @@
 
 namespace {
 
+// Texts name files and ports as they were given: a control character in one is shown, never
+// obeyed by the terminal. The line start and line ends are the text's own.
 void Write(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
+  const bool lineStart = text.startsWith(QLatin1Char('\r'));
+  QStringList lines = text.mid(lineStart ? 1 : 0).split(QLatin1Char('\n'));
+  for (QString& line : lines) line = VisibleControls(line);
+  const QString shown =
+      (lineStart ? QStringLiteral("\r") : QString()) + lines.join(QLatin1Char('\n'));
+  std::fputs(shown.toLocal8Bit().constData(), stream);
   std::fflush(stream);
 }
 
@@ -86,12 +93,18 @@ int ProgramOne(const CliCommandLine& line) {
       {line.File, line.Ports.constFirst(), line.Baud, line.LogFile, line.History, line.SendAsIs},
       *progress);
   StopSignal stop;
-  QObject::connect(&stop, &StopSignal::Requested, [&run](const QString& name) { run.Abort(name); });
+  QObject::connect(&stop, &StopSignal::Requested, [&run, &progress](const QString& name) {
+    run.Abort(name);
+    if (name == QLatin1String("SIGINT"))
+      progress->Note(QStringLiteral(
+          "kestrel-cli: press Ctrl-C again to stop at once and leave the Pod as it is."));
+  });
   const RunResult result = run.Run();
   if (line.Json)
     WriteJson(result.ToJson());
   else
     Write(result.Ending ? stdout : stderr, result.Caption + '\n' + result.Text + '\n');
+  stop.EndAsRequested();
   return int(result.Status);
 }
 
@@ -104,17 +117,23 @@ int ProgramSeveral(const CliCommandLine& line) {
   ParallelRun parallel(QCoreApplication::applicationFilePath(), line.Ports, line.File, options,
                        line.LogFile, line.History);
   StopSignal stop;
+  // A second Ctrl-C ends the runs at once with this one.
+  stop.Follow(parallel.ChildIds(), parallel.Count());
   QObject::connect(&stop, &StopSignal::Requested, [&parallel](const QString& name) {
     // The runs ignore SIGINT, so that a terminal's Ctrl-C, which reaches every process of the
-    // job, reaches them once and through here: they get SIGTERM instead, and the note says so.
-    const QString passedOn = StopSignal::PassedOnAs(name);
-    const QString as =
-        passedOn == name
-            ? QString()
-            : QStringLiteral(" as %1, since the runs leave Ctrl-C to this one").arg(passedOn);
-    Write(stderr,
-          QStringLiteral("%1kestrel-cli: %2: passed on to every run%3. %4\n")
-              .arg(QLatin1String(LineStart(stderr)), name, as, FirmwareUploader::AbortNote()));
+    // job, reaches them once and through here, as SIGTERM.
+    const qsizetype runs = parallel.Unfinished();
+    const QString which =
+        runs == 1 ? QStringLiteral("the run") : QStringLiteral("all %1 runs").arg(runs);
+    const QString again =
+        name == QLatin1String("SIGINT")
+            ? QStringLiteral("; press Ctrl-C again to stop at once and leave the Pods as they are")
+            : QString();
+    Write(stderr, QStringLiteral("%1kestrel-cli: %2: stopping %3, each at the next step it can (a "
+                                 "burn under way runs to its end)%4.\n")
+                      .arg(QLatin1String(LineStart(stderr)),
+                           name == QLatin1String("SIGINT") ? QStringLiteral("Ctrl-C") : name, which,
+                           again));
     parallel.Abort(name);
   });
   const QList<RunResult> results = parallel.Run([&line](const RunResult& result) {
@@ -127,6 +146,7 @@ int ProgramSeveral(const CliCommandLine& line) {
     WriteJson(SummaryJson(started, line.File, results, clock.elapsed() / 1000.0));
   else
     Write(stdout, QLatin1String(LineStart(stdout)) + SummaryTable(results));
+  stop.EndAsRequested();
   return int(StatusOfAll(results));
 }
 

@@ -34,6 +34,9 @@ int main() {
       "read.\n"
       ".PP\n"
       ".B kestrel-cli ports\n"
-      "ends with 0.");
+      "ends with 0.\n"
+      ".PP\n"
+      "Stopped by Ctrl+C, SIGTERM or SIGHUP, kestrel-cli ends by that signal once its runs have "
+      "stopped (a shell shows 130, 143 or 129), after printing their outcomes.");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "OutputFile.h"
 
+#include "WritePath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -9,7 +11,6 @@
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,28 +35,7 @@ std::optional<struct stat> LinkStat(const QString& path) {
   return info;
 }
 
-QString UserName(uid_t uid) {
-  struct passwd entry = {};
-  struct passwd* found = nullptr;
-  char buffer[1024];
-  if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-    return QStringLiteral("%1 (%2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
-  return QString::number(uid);
-}
-
 QString Folder(const QString& path) { return QFileInfo(path).path(); }
-
-// The link at path may be followed: it is the user's own or its folder owner's.
-QString LinkRefusal(const QString& path, const struct stat& link) {
-  if (link.st_uid == ::geteuid()) return {};
-  const std::optional<struct stat> folder = Stat(Folder(path));
-  if (folder && folder->st_uid == link.st_uid) return {};
-  return QStringLiteral(
-             "\"%1\" is a symbolic link of user %2 in a folder of user %3: a link is followed "
-             "only when it belongs to you or to the folder's owner")
-      .arg(path, UserName(link.st_uid),
-           folder ? UserName(folder->st_uid) : QStringLiteral("unknown"));
-}
 
 QString NotARegularFile(const QString& path) {
   return QStringLiteral(
@@ -64,20 +44,16 @@ QString NotARegularFile(const QString& path) {
       .arg(path);
 }
 
-bool Same(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 }  // namespace
 
 QString OutputFile::Refusal(const QString& path) {
-  const std::optional<struct stat> link = LinkStat(path);
-  if (!link) return {};
-  if (S_ISLNK(link->st_mode)) {
-    if (QString refusal = LinkRefusal(path, *link); !refusal.isEmpty()) return refusal;
-  }
-  const std::optional<struct stat> target = Stat(path);
-  if (target && !S_ISREG(target->st_mode)) return NotARegularFile(path);
+  const WritePath where(path, true);
+  if (!where.Refusal().isEmpty()) return where.Refusal();
+  struct stat there = {};
+  if (where.Folder() >= 0 &&
+      ::fstatat(where.Folder(), where.Name().constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode))
+    return NotARegularFile(path);
   return {};
 }
 
@@ -94,23 +70,25 @@ QString OutputFile::Identity(const QString& path) {
 
 bool OutputFile::Open(const QString& path, Mode mode, QString& reason) {
   Close();
-  // Looked at again: the name may have changed hands since the command line was read.
-  reason = Refusal(path);
-  if (!reason.isEmpty()) return false;
-  const std::optional<struct stat> link = LinkStat(path);
-  const bool throughLink = link && S_ISLNK(link->st_mode);
   // O_NONBLOCK: a FIFO put in the name's place fails at once instead of waiting for a reader.
   // Appending reads the last byte, to start on a line of its own.
-  int flags = (mode == Mode::Append ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_CLOEXEC |
-              O_NOCTTY | O_NONBLOCK;
-  if (!throughLink) flags |= O_NOFOLLOW;  // a link put in its place since is not followed
-  const int fd = ::open(Encoded(path).constData(), flags, 0666);
-  if (fd < 0) {
-    reason = errno == ELOOP ? Refusal(path) : ErrnoText(errno);
-    if (reason.isEmpty()) reason = ErrnoText(ELOOP);
-    return false;
+  const int flags =
+      (mode == Mode::Append ? O_RDWR | O_APPEND : O_WRONLY) | O_CREAT | O_NOCTTY | O_NONBLOCK;
+  int fd = -1;
+  // Looked at again: the name may have changed hands since the command line was read. A link
+  // put at the name between the look and the open fails the open, and is judged in turn.
+  for (int look = 0; fd < 0; ++look) {
+    const WritePath where(path, true);
+    reason = where.Refusal();
+    if (!reason.isEmpty()) return false;
+    fd = where.Open(flags, 0666);
+    if (fd < 0 && (errno != ELOOP || look == 8)) {
+      reason = ErrnoText(errno);
+      return false;
+    }
   }
   auto closeFile = qScopeGuard([fd] { ::close(fd); });
+  // What was opened is judged, not the name: no link was followed to it.
   struct stat opened = {};
   if (::fstat(fd, &opened) != 0) {
     reason = ErrnoText(errno);
@@ -119,17 +97,6 @@ bool OutputFile::Open(const QString& path, Mode mode, QString& reason) {
   if (!S_ISREG(opened.st_mode)) {
     reason = NotARegularFile(path);
     return false;
-  }
-  if (throughLink) {
-    // The file opened must be the one that the link, still the one judged, names now: a link
-    // swapped in for the open and back again is caught before anything is emptied.
-    const std::optional<struct stat> linkNow = LinkStat(path);
-    const std::optional<struct stat> targetNow = Stat(path);
-    if (!linkNow || !Same(*linkNow, *link) || linkNow->st_uid != link->st_uid || !targetNow ||
-        !Same(*targetNow, opened)) {
-      reason = QStringLiteral("\"%1\" changed while it was opened").arg(path);
-      return false;
-    }
   }
   if (mode == Mode::Replace && ::ftruncate(fd, 0) != 0) {
     reason = ErrnoText(errno);
@@ -164,34 +131,35 @@ bool OutputFile::Write(const QByteArray& text, QString& reason) {
   return true;
 }
 
-bool OutputFile::AppendLine(const QByteArray& line, QString& reason) {
+OutputFile::Appended OutputFile::AppendLine(const QByteArray& line, QString& reason) {
   // Every Kestrel that appends takes this lock: between the look at the end and the write, and
   // while a failed write is taken back, no other line comes in.
-  while (::flock(m_fd, LOCK_EX) != 0) {
+  while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return Appended::LockHeld;
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   const auto unlock = qScopeGuard([this] { ::flock(m_fd, LOCK_UN); });
   struct stat before = {};
   if (::fstat(m_fd, &before) != 0) {
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   QByteArray text = line;
   char last = '\n';
   if (before.st_size > 0 && ::pread(m_fd, &last, 1, before.st_size - 1) < 0) {
     reason = ErrnoText(errno);
-    return false;
+    return Appended::Failed;
   }
   if (last != '\n') text.prepend('\n');  // a fragment left by an earlier writer stays apart
   const int error = WriteAll(m_fd, text.constData(), text.size());
-  if (error == 0) return true;
+  if (error == 0) return Appended::Whole;
   reason = ErrnoText(error);
   if (::ftruncate(m_fd, before.st_size) != 0)
     reason += QStringLiteral("; what was written of it could not be taken back: %1")
                   .arg(ErrnoText(errno));
-  return false;
+  return Appended::Failed;
 }
 
 void OutputFile::Close() {

@@ -4,10 +4,9 @@
 #include <QString>
 
 // A file that Kestrel writes beside a run (a traffic log, a history): only ever a regular file,
-// written in place. A symbolic link is followed only when it belongs to the user running
-// Kestrel or to the owner of the folder it stands in: the kernel's protected_symlinks rule,
-// which guards only sticky world-writable folders, applied in every folder, so that a link
-// planted by another user never turns a write onto a file of someone else's.
+// written in place. A symbolic link anywhere in its name is followed only when it belongs to
+// the user running Kestrel or to root (WritePath), so that a link planted by another user never
+// turns a write onto a file of someone else's.
 class OutputFile {
  public:
   enum class Mode {
@@ -33,10 +32,13 @@ class OutputFile {
   bool Open(const QString& path, Mode mode, QString& reason);
   // Replace: writes text whole; false with the reason.
   bool Write(const QByteArray& text, QString& reason);
+  // How an append went: written whole, left undone because another process holds the lock
+  // (nothing written), or failed with the reason.
+  enum class Appended { Whole, LockHeld, Failed };
   // Append: adds line (ended by '\n') under an exclusive lock, on a line of its own even when
   // the file ends in a fragment; a write that fails is taken back, leaving the file as it was.
-  // False with the reason.
-  bool AppendLine(const QByteArray& line, QString& reason);
+  // Never waits for the lock.
+  Appended AppendLine(const QByteArray& line, QString& reason);
   void Close();
 
  private:

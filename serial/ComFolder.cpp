@@ -3,18 +3,22 @@
 #include "ComName.h"
 #include "ComNumber.h"
 #include "DeviceExclusion.h"
+#include "WritePath.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPortInfo>
 #include <QStandardPaths>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -193,11 +197,15 @@ QString ComFolder::NumberAdapters() const {
   if (Unnumbered().isEmpty()) return ByIdUnreadable();
   if (!QDir().mkpath(m_path)) return Unwritable(m_path, MakeError(m_path));
   // Every program that numbers waits here for the one numbering now, then sees its links:
-  // without it two programs starting together give one adapter two numbers.
-  QFile lock(m_path + QStringLiteral("/.numbering"));
-  if (!lock.open(QIODevice::ReadWrite)) return Unwritable(m_path, lock.errorString());
+  // without it two programs starting together give one adapter two numbers. The lock and the
+  // links are made in the folder as reached under the link rule, never through a link.
+  const WritePath numbering(m_path + QStringLiteral("/.numbering"), false);
+  if (!numbering.Refusal().isEmpty()) return Unwritable(m_path, numbering.Refusal());
+  const int lock = numbering.Open(O_RDWR | O_CREAT | O_NONBLOCK, 0666);
+  if (lock < 0) return Unwritable(m_path, SystemError(errno));
+  const auto closeLock = qScopeGuard([lock] { ::close(lock); });
   int locked;
-  do locked = ::flock(lock.handle(), LOCK_EX);
+  do locked = ::flock(lock, LOCK_EX);
   while (locked != 0 && errno == EINTR);
   if (locked != 0) return Unwritable(m_path, SystemError(errno));
   const QList<Adapter> unnumbered = Unnumbered();
@@ -209,9 +217,11 @@ QString ComFolder::NumberAdapters() const {
     // is tried. A link that fails with its number still free is the folder refusing it.
     for (; number <= kLastNumber; ++number) {
       if (builtIn.contains(number) || Taken(LinkOf(number))) continue;
-      QFile byId(adapter.ById);
-      if (byId.link(LinkOf(number))) break;
-      if (!Taken(LinkOf(number))) return Unwritable(m_path, byId.errorString());
+      if (::symlinkat(QFile::encodeName(adapter.ById).constData(), numbering.Folder(),
+                      QFile::encodeName(QFileInfo(LinkOf(number)).fileName()).constData()) == 0)
+        break;
+      const int error = errno;
+      if (!Taken(LinkOf(number))) return Unwritable(m_path, SystemError(error));
     }
     if (number > kLastNumber)
       return QStringLiteral("Adapters are left without a COM number: %1 to %2 are all taken.")
@@ -252,6 +262,9 @@ bool ComFolder::IsNoSerialPort(const QString& device) {
   struct stat node {};
   if (::stat(device.toLocal8Bit().constData(), &node) != 0) return false;
   if (!S_ISCHR(node.st_mode)) return true;
+  // The pseudo-terminal multiplexer (/dev/ptmx, /dev/pts/ptmx) is a tty that makes terminals:
+  // a run on it would wait for a far end that nobody holds.
+  if (major(node.st_rdev) == 5 && minor(node.st_rdev) == 2) return true;
   const QFileInfo subsystem(QStringLiteral("/sys/dev/char/%1:%2/subsystem")
                                 .arg(major(node.st_rdev))
                                 .arg(minor(node.st_rdev)));

@@ -2,7 +2,12 @@
 
 #include "ComName.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+
+#include <sys/stat.h>
 #include <QStringList>
 
 namespace {
@@ -36,10 +41,15 @@ QString OpenFailure::AdaptersNamed(const QList<ComFolder::Adapter>& adapters,
 
 QString OpenFailure::Missing(const QString& port, const QString& named,
                              const QList<ComFolder::Adapter>& adapters, const QString& trouble) {
-  const QString what = named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
-                       : port == named
-                           ? QStringLiteral("%1 does not exist.").arg(port)
-                           : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
+  struct stat node {};
+  const bool loop = !named.isEmpty() && ::stat(QFile::encodeName(named).constData(), &node) != 0 &&
+                    errno == ELOOP;
+  const QString what =
+      named.isEmpty() ? QStringLiteral("%1 names no device.").arg(port)
+      : loop ? QStringLiteral("%1 names %2, a loop of symbolic links that never reaches a device.")
+                   .arg(port, named)
+      : port == named ? QStringLiteral("%1 does not exist.").arg(port)
+                      : QStringLiteral("%1 names %2, which does not exist.").arg(port, named);
   return what + QLatin1Char(' ') + AdaptersHere(adapters, trouble);
 }
 
@@ -70,4 +80,20 @@ QString OpenFailure::PermissionDenied(const QString& port, const QString& device
              "%1: permission denied. Only members of the group %2 may open it: join it once "
              "(sudo adduser $USER %2), then log out and in again.")
       .arg(what, group);
+}
+
+QString OpenFailure::InUse(const QString& port, const QString& device, const QString& holder) {
+  const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
+  return QStringLiteral("%1: in use by %2")
+      .arg(what, holder.isEmpty() ? QStringLiteral("another program") : holder);
+}
+
+QString OpenFailure::StaleLock(const QString& port, const QString& device, const QString& lockFile,
+                               qint64 pid) {
+  const QString what = port == device ? device : QStringLiteral("%1 (%2)").arg(port, device);
+  return QStringLiteral(
+             "%1: its lock file %2 is left by process %3, which has ended, and only its owner or "
+             "root may remove it (sudo rm %2).")
+      .arg(what, lockFile)
+      .arg(pid);
 }

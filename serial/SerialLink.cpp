@@ -27,10 +27,11 @@ QString OpenError(const QSerialPort& port, const QString& given, const QString& 
   const QString name = PortName(given, device);
   if (port.error() == QSerialPort::PermissionError) {
     const QString holder = DeviceExclusion::LockHolder(device);
-    if (!holder.isEmpty()) return QStringLiteral("%1: in use by %2").arg(name, holder);
     const QFileInfo info(device);
-    if (!info.isReadable() || !info.isWritable())
+    if (holder.isEmpty() && (!info.isReadable() || !info.isWritable()))
       return OpenFailure::PermissionDenied(given, device);
+    // Held: by TIOCEXCL ("Device or resource busy"), or by a lock file Qt would not take.
+    return OpenFailure::InUse(given, device, holder);
   }
   return QStringLiteral("%1: %2").arg(name, port.errorString());
 }
@@ -101,6 +102,13 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   m_port.setStopBits(QSerialPort::OneStop);
   m_port.setFlowControl(QSerialPort::NoFlowControl);
   m_port.setReadBufferSize(ReceiveLimit);
+  // Another program's hold keeps the device for it, whatever Qt SerialPort's open would judge
+  // of its lock file's format or age.
+  const DeviceExclusion::Claim claim(device);
+  if (const QString refusal = claim.Refusal(given); !refusal.isEmpty()) {
+    m_lastError = refusal;
+    return false;
+  }
   if (!m_port.open(QIODevice::ReadWrite)) {
     if (m_port.error() != QSerialPort::PermissionError && com.IsPlaceholder(device)) {
       const QString trouble = com.NumberAdapters();
@@ -114,10 +122,7 @@ bool SerialLink::OpenAt(const QString& given, const QString& path, const ComFold
   if (!DeviceExclusion::Take(m_port.handle())) {
     m_port.close();
     m_port.clearError();
-    const QString holder = DeviceExclusion::LockHolder(device);
-    m_lastError = QStringLiteral("%1: in use by %2")
-                      .arg(PortName(given, device),
-                           holder.isEmpty() ? QStringLiteral("another program") : holder);
+    m_lastError = OpenFailure::InUse(given, device, DeviceExclusion::LockHolder(device));
     return false;
   }
   // A pseudo-terminal refuses both and carries 8-bit bytes all the same.

@@ -10,4 +10,7 @@ namespace OpenFileLimit {
 // Returns the soft limit in force afterwards.
 quint64 RaiseTo(quint64 needed);
 
+// How many more files the process may open now, under its soft limit.
+quint64 Free();
+
 }  // namespace OpenFileLimit

@@ -240,8 +240,11 @@ class CliHistoryTest : public QObject {
     QCOMPARE(runs[6].value("burned"), QJsonValue(false));
     QCOMPARE(runs[6].value("caption").toString(), QString("Kestrel"));
     QCOMPARE(runs[6].value("text").toString(),
-             QString("The run on COM6 ended without a report (ended by a signal)."));
+             QString("The run on COM6 ended without a report (ended by SIGKILL)."));
     QCOMPARE(runs[6].value("schema").toInt(), kJsonSchema);
+    // The Pod had records from it, but the parent cannot tell how many.
+    for (const char* unknown : {"records", "data_bytes", "kestrel_sum", "seconds", "bytes_sent"})
+      QVERIFY2(runs[6].value(unknown).isNull(), unknown);
   }
 
   // A history that ends in a fragment (no final newline): the next record starts on a line of

@@ -196,27 +196,34 @@ class CliLogTest : public QObject {
     QCOMPARE(com5.Received(), QByteArray());
   }
 
-  // A link is followed only when it is the user's own or its folder owner's, as the kernel
-  // does in sticky folders; otherwise the run is a usage error and the link and the file it
-  // names stay as they were.
+  // A link anywhere in the name, at the name itself or as one of its folders, is followed
+  // only when it is the runner's own or root's, whoever owns the folder it stands in (the
+  // kernel's protected_symlinks is not relied on); otherwise the run is a usage error and the
+  // link and the file it names stay as they were.
   void linkOfAnotherUser_data() {
     QTest::addColumn<QString>("option");
+    QTest::addColumn<bool>("asFolder");  // the link names the file's folder, not the file
     QTest::addColumn<int>("linkOwner");
     QTest::addColumn<int>("folderOwner");
     QTest::addColumn<bool>("followed");
     for (const QString option : {"--log", "--history"}) {
       const QByteArray o = option.toLatin1();
-      QTest::newRow(o + ": another user's link in a third user's folder")
-          << option << 65534 << 65533 << false;
-      QTest::newRow(o + ": another user's link in the runner's folder")
-          << option << 65534 << 0 << false;
-      QTest::newRow(o + ": the folder owner's link") << option << 65534 << 65534 << true;
-      QTest::newRow(o + ": the runner's link in another user's folder")
-          << option << 0 << 65533 << true;
+      for (const bool asFolder : {false, true}) {
+        const QByteArray at = asFolder ? " as its folder" : "";
+        QTest::newRow(o + ": another user's link in a third user's folder" + at)
+            << option << asFolder << 65534 << 65533 << false;
+        QTest::newRow(o + ": another user's link in the runner's folder" + at)
+            << option << asFolder << 65534 << 0 << false;
+        QTest::newRow(o + ": the folder owner's link" + at)
+            << option << asFolder << 65534 << 65534 << false;
+        QTest::newRow(o + ": the runner's link in another user's folder" + at)
+            << option << asFolder << 0 << 65533 << true;
+      }
     }
   }
   void linkOfAnotherUser() {
     QFETCH(QString, option);
+    QFETCH(bool, asFolder);
     QFETCH(int, linkOwner);
     QFETCH(int, folderOwner);
     QFETCH(bool, followed);
@@ -224,12 +231,14 @@ class CliLogTest : public QObject {
     CliBench bench;
     PodSimulator& com5 = bench.AddPod(5, QuickPod());
     const QString file = bench.WriteFile("fw.hex", {kData, kEnd});
-    const QString target = bench.WriteFile("root-only", {"a file of root's own"});
+    QVERIFY(QDir(bench.Folder()).mkdir("secret"));
+    const QString target = bench.WriteFile("secret/bench.log", {"a file of root's own"});
     QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     const QString shared = bench.Folder() + "/shared";
     QVERIFY(QDir(bench.Folder()).mkdir("shared"));
-    const QString link = shared + "/bench.log";
-    QVERIFY(QFile::link(target, link));
+    const QString link = shared + (asFolder ? "/dir" : "/bench.log");
+    const QString named = asFolder ? link + "/bench.log" : link;
+    QVERIFY(QFile::link(asFolder ? bench.Folder() + "/secret" : target, link));
     QCOMPARE(::lchown(QFile::encodeName(link).constData(), uid_t(linkOwner), gid_t(linkOwner)), 0);
     QCOMPARE(::chown(QFile::encodeName(shared).constData(), uid_t(folderOwner), 0), 0);
     QFile before(target);
@@ -237,10 +246,9 @@ class CliLogTest : public QObject {
     const QByteArray old = before.readAll();
     before.close();
 
-    const CliResult result = bench.Run({"program", "--port", "5", option, link, file});
+    const CliResult result = bench.Run({"program", "--port", "5", option, named, file});
     QFile after(target);
     QVERIFY(after.open(QIODevice::ReadOnly));
-    QCOMPARE(QFileInfo(link).symLinkTarget(), target);
     if (followed) {
       QCOMPARE(result.status, 0);
       QVERIFY(after.readAll() != old);
@@ -248,7 +256,8 @@ class CliLogTest : public QObject {
     }
     QCOMPARE(result.status, 2);
     QVERIFY2(result.err.startsWith("kestrel-cli: " + option.toLatin1() + ": \"" +
-                                   QFile::encodeName(link) + "\" is a symbolic link of user "),
+                                   QFile::encodeName(link) +
+                                   "\" is a symbolic link of user nobody (65534): "),
              result.err.constData());
     QCOMPARE(after.readAll(), old);
     struct stat info {};

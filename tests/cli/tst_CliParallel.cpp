@@ -170,11 +170,11 @@ class CliParallelTest : public QObject {
     readScreen();
     ::close(master);
     QVERIFY(typed);
-    QCOMPARE(result.status, 1);
+    QCOMPARE(result.signal, SIGINT);
     QVERIFY2(screen.contains("^C"), screen.constData());
     for (qsizetype at = screen.indexOf("^C"); at >= 0; at = screen.indexOf("^C", at + 1))
       QVERIFY2(screen.mid(at + 2, 1) == "\r", screen.mid(at, 40).constData());
-    QVERIFY(screen.contains("\rkestrel-cli: SIGINT: passed on to every run as SIGTERM"));
+    QVERIFY(screen.contains("\rkestrel-cli: Ctrl-C: stopping all 2 runs"));
     QVERIFY(screen.contains("\n\rPort   Outcome"));
   }
 
@@ -186,16 +186,15 @@ class CliParallelTest : public QObject {
     QTest::addColumn<int>("signal");
     QTest::addColumn<QByteArray>("note");
     QTest::addColumn<QByteArray>("passedOn");
+    const QByteArray each =
+        "stopping all 3 runs, each at the next step it can (a burn under way runs to its end)";
     QTest::newRow("Ctrl-C") << int(SIGINT)
-                            << QByteArray(
-                                   "SIGINT: passed on to every run as SIGTERM, since the "
-                                   "runs leave Ctrl-C to this one. Aborting")
+                            << "Ctrl-C: " + each +
+                                   "; press Ctrl-C again to stop at once and leave the Pods as "
+                                   "they are.\n"
                             << QByteArray("SIGTERM");
-    QTest::newRow("SIGTERM") << int(SIGTERM)
-                             << QByteArray("SIGTERM: passed on to every run. Aborting")
-                             << QByteArray("SIGTERM");
-    QTest::newRow("SIGHUP") << int(SIGHUP) << QByteArray("SIGHUP: passed on to every run. Aborting")
-                            << QByteArray("SIGHUP");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << "SIGTERM: " + each + ".\n" << QByteArray("SIGTERM");
+    QTest::newRow("SIGHUP") << int(SIGHUP) << "SIGHUP: " + each + ".\n" << QByteArray("SIGHUP");
   }
   void stopSignalAbortsEveryRun() {
     QFETCH(int, signal);
@@ -214,7 +213,7 @@ class CliParallelTest : public QObject {
           ::kill(pid_t(process.processId()), signal);
         });
     QVERIFY(sent);
-    QCOMPARE(result.status, 1);
+    QCOMPARE(result.signal, signal);
     for (const int port : {5, 6, 7}) {
       const QByteArray received = bench.Pod(port).Received();
       QVERIFY2(received.endsWith(kEsc + kEsc), qPrintable(QString::number(port)));
@@ -235,21 +234,29 @@ class CliParallelTest : public QObject {
 
   // A parallel run holds a few descriptors per run: under a low soft limit of open files it
   // raises the limit itself and every run starts; when even the hard limit is too low, it says
-  // so before it starts them.
+  // so, and the runs that do not fit wait for others to end instead of failing. Ports without
+  // Pods end at once, so their runs come and go fastest.
   void openFileLimit_data() {
     QTest::addColumn<bool>("hardLimitLow");
-    QTest::newRow("soft limit low") << false;
-    QTest::newRow("hard limit low too") << true;
+    QTest::addColumn<int>("pods");   // ports 5 onwards with a Pod
+    QTest::addColumn<int>("empty");  // ports 100 onwards with none
+    QTest::newRow("soft limit low") << false << 8 << 0;
+    QTest::newRow("hard limit low too") << true << 8 << 0;
+    QTest::newRow("soft limit low, 60 ports without Pods") << false << 0 << 60;
+    QTest::newRow("hard limit low too, 60 ports without Pods") << true << 0 << 60;
   }
   void openFileLimit() {
     QFETCH(bool, hardLimitLow);
+    QFETCH(int, pods);
+    QFETCH(int, empty);
     constexpr rlim_t kLimit = 24;
     CliBench bench;
     QStringList ports;
-    for (int port = 5; port <= 12; ++port) {
+    for (int port = 5; port < 5 + pods; ++port) {
       bench.AddPod(port, QuickPod());
       ports << QString::number(port);
     }
+    for (int port = 100; port < 100 + empty; ++port) ports << QString::number(port);
     const QString file = bench.WriteFile("a.hex", {kData, kEnd});
     bench.childSetup = [hardLimitLow] {
       rlimit limit{};
@@ -259,17 +266,21 @@ class CliParallelTest : public QObject {
       ::setrlimit(RLIMIT_NOFILE, &limit);
     };
     const CliResult result = bench.Run({"program", "--port", ports.join(','), file});
-    const QByteArray note =
-        "kestrel-cli: 8 runs need about 64 open files, but this system lets kestrel-cli open "
-        "only 24 (ulimit -Hn): some runs may not start.\n";
-    if (hardLimitLow) {
+    const int runs = pods + empty;
+    const QByteArray note = QString(
+                                "kestrel-cli: %1 runs need about %2 open files, but this system "
+                                "lets kestrel-cli open only 24 (ulimit -Hn): the runs that do "
+                                "not fit wait for others to end.\n")
+                                .arg(runs)
+                                .arg(32 + 4 * runs)
+                                .toLocal8Bit();
+    if (hardLimitLow)
       QVERIFY2(result.err.startsWith(note), result.err.constData());
-      return;
-    }
-    QVERIFY2(!result.err.contains("open files"), result.err.constData());
+    else
+      QVERIFY2(!result.err.contains("open files"), result.err.constData());
     QVERIFY2(!result.out.contains("did not start"), result.out.constData());
-    QCOMPARE(result.status, 0);
-    QVERIFY(result.out.contains("8 of 8 burned."));
+    QCOMPARE(result.out.count(": PortNotOpened after "), empty);
+    QVERIFY(result.out.contains(QString("%1 of %2 burned.").arg(pods).arg(runs).toLocal8Bit()));
   }
 };
 

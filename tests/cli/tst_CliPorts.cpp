@@ -11,13 +11,18 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utime.h>
 
 namespace {
 
@@ -209,6 +214,156 @@ class CliPortsTest : public QObject {
              "Can't Connect\nFailed to connect: " + text + '\n');
   }
 
+  // A lock file keeps the line for its process while that runs, whatever its format and age,
+  // for root and for a normal user alike, and the refusal names the holder; only a lock of a
+  // process that has ended is stale, and then the run burns in its place.
+  void lockFileOfALiveProcessKeepsTheLine_data() {
+    QTest::addColumn<QByteArray>("content");  // {pid}: the holder's, {host}: this machine
+    QTest::addColumn<int>("age");             // seconds since the lock was written
+    QTest::addColumn<bool>("normalUser");
+    QTest::addColumn<bool>("alive");
+    const QList<std::pair<const char*, QByteArray>> formats{
+        {"number only", "{pid10}\n"},
+        {"minicom's line", "{pid10} minicom root\n"},
+        {"Qt's lines", "{pid}\nsleep\n{host}\n"}};
+    for (const auto& [format, content] : formats) {
+      for (const int age : {0, 60}) {
+        for (const bool normalUser : {false, true})
+          QTest::addRow("%s, %d s old, %s", format, age, normalUser ? "normal user" : "root")
+              << content << age << normalUser << true;
+        QTest::addRow("%s, %d s old, process ended", format, age)
+            << content << age << false << false;
+      }
+    }
+  }
+  void lockFileOfALiveProcessKeepsTheLine() {
+    QFETCH(QByteArray, content);
+    QFETCH(int, age);
+    QFETCH(bool, normalUser);
+    QFETCH(bool, alive);
+    if (normalUser && ::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QProcess holder;
+    holder.start("sleep", {"60"});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const auto endHolder = qScopeGuard([&] {
+      holder.kill();
+      holder.waitForFinished();
+    });
+    if (!alive) {
+      holder.kill();
+      QVERIFY(holder.waitForFinished());
+    }
+    content.replace("{pid10}", QByteArray::number(pid).rightJustified(10, ' '))
+        .replace("{pid}", QByteArray::number(pid))
+        .replace("{host}", QSysInfo::machineHostName().toUtf8());
+    const QString lockPath = LockFilePath(bench.Device(5));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(content);
+    lock.close();
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    const time_t written = ::time(nullptr) - age;
+    const utimbuf times{written, written};
+    QCOMPARE(::utime(QFile::encodeName(lockPath).constData(), &times), 0);
+    if (normalUser) {
+      QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+      bench.childSetup = [] {
+        ::setgroups(0, nullptr);
+        (void)!::setresgid(65534, 65534, 65534);
+        (void)!::setresuid(65534, 65534, 65534);
+      };
+    }
+
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    if (!alive) {
+      QCOMPARE(result.status, 0);
+      QVERIFY(bench.Pod(5).Received().contains(kEnd));
+      QVERIFY(!QFile::exists(lockPath));
+      return;
+    }
+    const QString holderText = QStringLiteral("sleep (process %1)").arg(pid);
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): in use by %2\n")
+                 .arg(bench.Device(5), holderText));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+    QVERIFY(lock.open(QIODevice::ReadOnly));
+    QCOMPARE(lock.readAll(), content);
+    lock.close();
+    const CliResult table = bench.Run({"ports"});
+    QVERIFY2(table.out.contains(holderText.toLocal8Bit()), table.out.constData());
+  }
+
+  // A stale lock of root's in the shared lock folder, which a normal user may not take away:
+  // the refusal says so and how to remove it, not that the port is in use.
+  void staleLockThisUserMayNotRemove() {
+    if (::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    const QString lockPath = LockFilePath(bench.Device(5));
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write("2147483000\n");  // a process number no process has
+    lock.close();
+    const auto removeLock = qScopeGuard([&] { QFile::remove(lockPath); });
+    QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+    bench.childSetup = [] {
+      ::setgroups(0, nullptr);
+      (void)!::setresgid(65534, 65534, 65534);
+      (void)!::setresuid(65534, 65534, 65534);
+    };
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): its lock file %2 is left by "
+                     "process 2147483000, which has ended, and only its owner or root may remove "
+                     "it (sudo rm %2).\n")
+                 .arg(bench.Device(5), lockPath));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+    QVERIFY(QFile::exists(lockPath));
+  }
+
+  // A device held by TIOCEXCL, which root's open passes through: the same refusal for root and
+  // for a normal user.
+  void exclusiveDeviceIsInUseForEveryone_data() {
+    QTest::addColumn<bool>("normalUser");
+    QTest::newRow("root") << false;
+    QTest::newRow("normal user") << true;
+  }
+  void exclusiveDeviceIsInUseForEveryone() {
+    QFETCH(bool, normalUser);
+    if (normalUser && ::geteuid() != 0) QSKIP("needs root to run as another user");
+    CliBench bench;
+    bench.AddPod(5, QuickPod());
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QFile held(bench.Device(5));
+    QVERIFY(held.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+    QCOMPARE(::ioctl(held.handle(), TIOCEXCL), 0);
+    if (normalUser) {
+      QCOMPARE(::chmod(QFile::encodeName(bench.Device(5)).constData(), 0666), 0);
+      QCOMPARE(::chmod(QFile::encodeName(bench.Folder()).constData(), 0755), 0);
+      bench.childSetup = [] {
+        ::setgroups(0, nullptr);
+        (void)!::setresgid(65534, 65534, 65534);
+        (void)!::setresuid(65534, 65534, 65534);
+      };
+    }
+    const CliResult result = bench.Run({"program", "--port", "5", file});
+    ::ioctl(held.handle(), TIOCNXCL);
+    QCOMPARE(result.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(result.err),
+             QString("Can't Connect\nFailed to connect: COM5 (%1): in use by another program\n")
+                 .arg(bench.Device(5)));
+    QVERIFY(bench.Pod(5).Received().isEmpty());
+  }
+
   // A device this user may not open: the text names the group that may. Run as a user other
   // than root (root opens any device), where the machine lets the test change user.
   void permissionDeniedNamesTheGroup() {
@@ -244,6 +399,9 @@ class CliPortsTest : public QObject {
     QTest::newRow("a regular file") << "{folder}/a.hex";
     QTest::newRow("/dev/null") << "/dev/null";
     QTest::newRow("a folder") << "{folder}";
+    // Terminals' multiplexers, ttys that make terminals: a run on them would wait forever.
+    QTest::newRow("/dev/ptmx") << "/dev/ptmx";
+    QTest::newRow("/dev/pts/ptmx") << "/dev/pts/ptmx";
   }
   void linkToNoSerialPort() {
     QFETCH(QString, target);
@@ -268,6 +426,20 @@ class CliPortsTest : public QObject {
                  ", which is no serial port on this machine. No USB serial adapter is plugged "
                  "in. " +
                  kPortsHint + '\n');
+  }
+
+  // A COM link that leads back to itself is said to be a loop, not a device that is missing.
+  void linkLoopIsSaid() {
+    CliBench bench;
+    const QString file = bench.WriteFile("a.hex", {kData, kEnd});
+    QVERIFY(QFile::link(bench.Folder() + "/COM15", bench.Folder() + "/COM14"));
+    QVERIFY(QFile::link(bench.Folder() + "/COM14", bench.Folder() + "/COM15"));
+    const CliResult run = bench.Run({"program", "--port", "14", file});
+    QCOMPARE(run.status, 7);
+    QCOMPARE(QString::fromLocal8Bit(run.err),
+             "Can't Connect\nFailed to connect: COM14 names " + bench.Folder() +
+                 "/COM15, a loop of symbolic links that never reaches a device. No USB serial "
+                 "adapter is plugged in.\n");
   }
 
   // Two names of one device in --port are the same port given twice, refused before any port

@@ -27,6 +27,41 @@ class CliProgramTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // A file name or a --port text with control characters in it reaches the terminal with them
+  // shown, as device names are, never as a sequence the terminal obeys; an empty --log or
+  // --history names no file and is a bad command line.
+  void namesAreShownNotObeyed_data() {
+    QTest::addColumn<QStringList>("arguments");  // {file}: a firmware file named with an ESC
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("said");  // a line of what is printed
+    QTest::newRow("file name, one port")
+        << QStringList{"program", "--port", "5", "{missing}"} << 6 << "<ESC>[31mgone.hex";
+    QTest::newRow("file name, two ports")
+        << QStringList{"program", "--port", "5,6", "{missing}"} << 1 << "<ESC>[31mgone.hex";
+    QTest::newRow("--port text") << QStringList{"program", "--port", "5\x1b[31m", "{file}"} << 2
+                                 << "\"5<ESC>[31m\"";
+    QTest::newRow("empty --log") << QStringList{"program", "--port", "5", "--log", "", "{file}"}
+                                 << 2 << "kestrel-cli: --log: an empty name names no file";
+    QTest::newRow("empty --history")
+        << QStringList{"program", "--port", "5", "--history", "", "{file}"} << 2
+        << "kestrel-cli: --history: an empty name names no file";
+  }
+  void namesAreShownNotObeyed() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, said);
+    CliBench bench;
+    for (const int port : {5, 6}) bench.AddPod(port, QuickPod());
+    const QString file = bench.WriteFile("\x1b[31mred.hex", {kData, kEnd});
+    for (QString& argument : arguments)
+      argument.replace("{file}", file).replace("{missing}", bench.Folder() + "/\x1b[31mgone.hex");
+    const CliResult result = bench.Run(arguments);
+    QCOMPARE(result.status, status);
+    const QByteArray all = result.out + result.err;
+    QVERIFY2(!all.contains(kEsc), all.constData());
+    QVERIFY2(all.contains(said.toLocal8Bit()), all.constData());
+  }
+
   // Every exit status, with the outcome's caption and text as the box shows them and the ESC
   // that closes every run but a burned one.
   void exitStatus_data() {
@@ -304,7 +339,7 @@ class CliProgramTest : public QObject {
       ::kill(pid_t(process.processId()), SIGINT);
     });
     QVERIFY(sent);
-    QCOMPARE(result.status, 4);
+    QCOMPARE(result.signal, SIGINT);
     QCOMPARE(result.out, QByteArray("Abort\nProgramming aborted.\n"));
     QVERIFY(com5.Received().endsWith(kEsc + kEsc));
     QVERIFY(!com5.Received().contains(kEnd));

@@ -90,15 +90,15 @@ class StopSignalsTest : public QObject {
     QVERIFY(sinceSignal.isValid());
     qInfo("%s: kestrel-cli ended %lld ms after the signal", QTest::currentDataTag(), endedAfter);
     QCOMPARE(result.err.count(kNote), 1);
+    // Whatever the outcome, kestrel-cli ends by the signal, so that a shell's loop stops too.
+    QCOMPARE(result.signal, signal);
     if (stops) {
-      QCOMPARE(result.status, 4);
       QCOMPARE(result.out, QByteArray("Abort\nProgramming aborted.\n"));
       QCOMPARE(com5.Received(), wire + kEsc + kEsc);
       // At once: well within the 10 s that the handshake alone would wait, with room for a
       // loaded machine.
       QVERIFY2(endedAfter < 8000, qPrintable(QString::number(endedAfter)));
     } else {
-      QCOMPARE(result.status, 0);
       QVERIFY(result.out.startsWith("Burn Successful\n"));
       QVERIFY(com5.Received().endsWith(kEnd + kBurn));
     }

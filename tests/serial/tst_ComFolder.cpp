@@ -237,6 +237,47 @@ class ComFolderTest : public QObject {
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   }
 
+  // Links in the way of what numbering writes: .numbering is never opened through a link,
+  // whoever made it, and a link on the way to the COM folder is followed only when it is the
+  // runner's or root's. What is refused leaves no file and no COM link behind.
+  void linksInTheWayOfNumbering_data() {
+    QTest::addColumn<QString>("link");  // "numbering" or "folder"
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<QString>("refusal");  // empty: numbering is done
+    QTest::newRow(".numbering, the runner's link")
+        << "numbering" << int(::geteuid()) << "is a symbolic link, and it is never written through";
+    QTest::newRow(".numbering, another user's link")
+        << "numbering" << 65534 << "is a symbolic link, and it is never written through";
+    QTest::newRow("COM folder, another user's link")
+        << "folder" << 65534 << "is a symbolic link of user nobody (65534)";
+    QTest::newRow("COM folder, the runner's link") << "folder" << int(::geteuid()) << QString();
+  }
+  void linksInTheWayOfNumbering() {
+    QFETCH(QString, link);
+    QFETCH(int, owner);
+    QFETCH(QString, refusal);
+    if (owner != int(::geteuid()) && ::geteuid() != 0) QSKIP("another user's link is made by root");
+    Plug("usb-A");
+    const QString elsewhere = root->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString victim = elsewhere + "/victim";
+    const QString planted = link == "numbering" ? Com() + "/.numbering" : Com();
+    if (link == "numbering") QVERIFY(QDir().mkpath(Com()));
+    QVERIFY(QFile::link(link == "numbering" ? victim : elsewhere, planted));
+    QCOMPARE(::lchown(QFile::encodeName(planted).constData(), uid_t(owner), gid_t(owner)), 0);
+
+    const QString trouble = Folder().NumberAdapters();
+    if (refusal.isEmpty()) {
+      QCOMPARE(trouble, QString());
+      QVERIFY(QFileInfo(elsewhere + "/COM3").isSymLink());
+      return;
+    }
+    QVERIFY2(trouble.contains('"' + planted + "\" " + refusal), qPrintable(trouble));
+    QVERIFY(!QFileInfo::exists(victim));
+    QVERIFY(!QFileInfo(elsewhere + "/COM3").isSymLink());
+    QVERIFY(!QFileInfo(Com() + "/COM3").isSymLink());
+  }
+
   // The folder: KESTREL_COM_DIR wins; otherwise the user's configuration folder, so that a
   // program started from the desktop menu finds it. Without a link, /dev/ttyS<n-1>.
   void folderAndPaths() {

@@ -12,6 +12,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -68,6 +69,39 @@ class ConnectionTest : public QObject {
     QToolTip::hideText();
     QFile::remove(byId.filePath("usb-Kestrel_Bench_A1-if00"));
     QFile::remove(comDir.filePath("COM3"));
+  }
+
+  // A fresh lock file holding only a live program's number keeps the port for it: the box
+  // names the holder, and the lock is left as it was.
+  void liveLockFileRefusesConnect() {
+    QProcess holder;
+    holder.start("sleep", {"60"});
+    QVERIFY(holder.waitForStarted());
+    const qint64 pid = holder.processId();
+    const QString device = com5->SlavePath();
+    const QString lockPath =
+        "/var/lock/LCK.." + device.mid(QStringLiteral("/dev/").size()).replace('/', '_');
+    const QByteArray content = QByteArray::number(pid).rightJustified(10) + '\n';
+    QFile lock(lockPath);
+    QVERIFY(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lock.write(content);
+    lock.close();
+    WindowFixture window;
+    DialogCloser closer;
+    window.click("ConnectButton");
+    const QByteArray left = [&] {
+      QFile file(lockPath);
+      return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QFile::remove(lockPath);
+    holder.kill();
+    holder.waitForFinished();
+    QVERIFY(!window.form().Com().IsOpen());
+    QCOMPARE(closer.boxes, QStringList{QString("Can't Connect|Failed to connect: COM5 (%1): in use "
+                                               "by sleep (process %2)|exclamation")
+                                           .arg(device)
+                                           .arg(pid)});
+    QCOMPARE(left, content);
   }
 
   void connectByPortText_data() {

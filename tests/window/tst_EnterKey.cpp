@@ -152,6 +152,28 @@ class EnterKeyTest : public WindowOnLine {
     QCOMPARE(boxes, QStringList{"Burn Successful"});
     QCOMPARE(pod->Received().count('|'), 1);
   }
+
+  // Repeats of a key that went down elsewhere (no press here first) and their release press
+  // nothing; the click that follows starts one run.
+  void repeatsWithoutAPressPressNothing() {
+    StartPod({});
+    ConnectAndChooseFile();
+    CloseBoxesWithReturn();
+    QWidget* button = window->get<QWidget>("DoProgramBtn");
+    for (int repeat = 0; repeat < 3; ++repeat) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString("\r"), true);
+      QApplication::sendEvent(button, &press);
+    }
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QString("\r"));
+    QApplication::sendEvent(button, &release);
+    QTest::qWait(100);
+    QCOMPARE(pod->Received(), QByteArray());
+    QVERIFY(boxes.isEmpty());
+    window->click("DoProgramBtn");
+    Settle();
+    QCOMPARE(boxes, QStringList{"Burn Successful"});
+    QCOMPARE(pod->Received().count('|'), 1);
+  }
 };
 
 QTEST_MAIN(EnterKeyTest)

@@ -439,7 +439,8 @@ class CliPortsTest : public QObject {
     QCOMPARE(QString::fromLocal8Bit(run.err),
              "Can't Connect\nFailed to connect: COM14 names " + bench.Folder() +
                  "/COM15, a loop of symbolic links that never reaches a device. No USB serial "
-                 "adapter is plugged in.\n");
+                 "adapter is plugged in. " +
+                 kPortsHint + '\n');
   }
 
   // Two names of one device in --port are the same port given twice, refused before any port

@@ -1,31 +1,32 @@
 #include "LogFrame.h"
 
 #include "MemoLog.h"
-#include "TickCounter.h"
 
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
-LogFrame::LogFrame(QObject* parent) : QObject(parent), m_timer(this) {
+LogFrame::LogFrame(QObject* parent, Clock clock)
+    : QObject(parent), m_clock(std::move(clock)), m_timer(this) {
   m_timer.setObjectName(QStringLiteral("LogFrameTimer"));
   m_timer.setSingleShot(true);
-  m_timer.setInterval(kFrameMs);
   connect(&m_timer, &QTimer::timeout, this, &LogFrame::Show);
 }
 
 void LogFrame::Hold(MemoLog& log) {
   if (!m_held.contains(&log)) m_held.append(&log);
   // An idle console costs no timer.
-  if (!m_timer.isActive()) m_timer.start();
+  if (!m_timer.isActive()) m_timer.start(kFrameMs);
 }
 
 void LogFrame::Forget(MemoLog& log) { m_held.removeAll(&log); }
 
 void LogFrame::Show() {
-  const bool rangeDue =
-      !m_rangeSet || TickCounter::ElapsedSince(m_rangeSetAt) >= quint32(m_rangeMs);
+  const int sinceRange = int(std::min<quint32>(m_clock() - m_rangeSetAt, INT_MAX));
+  const bool rangeDue = !m_rangeSet || sinceRange >= m_rangeMs;
   bool rangeSet = false;
   for (MemoLog* log : std::exchange(m_held, {})) {
     if (log->CountChanged() && !rangeDue) {
@@ -42,8 +43,9 @@ void LogFrame::Show() {
     if (following) bar->setValue(bar->maximum());
   }
   if (rangeSet) {
-    m_rangeSetAt = TickCounter::Now();
+    m_rangeSetAt = m_clock();
     m_rangeSet = true;
   }
-  if (!m_held.isEmpty()) m_timer.start();
+  // What is still held waits for the range alone: nothing shows before it is due.
+  if (!m_held.isEmpty()) m_timer.start(std::max(kFrameMs, m_rangeMs - sinceRange));
 }

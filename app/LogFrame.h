@@ -4,6 +4,10 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
+
+#include "TickCounter.h"
+
 class MemoLog;
 
 // Shows the console logs at a frame rate: a log's document takes every line at once, inside an
@@ -11,7 +15,7 @@ class MemoLog;
 // however many came between. A log whose line count changed shows at most a few times a
 // second: that sets its scroll range, which repaints both bars and the frame around them
 // whether anything moved or not, and under a stream of echoes cost more than the lines
-// themselves. The times come from the tick counter, so that a test can step them.
+// themselves.
 class LogFrame : public QObject {
   Q_OBJECT
 
@@ -19,7 +23,11 @@ class LogFrame : public QObject {
   static constexpr int kFrameMs = 33;
   static constexpr int kRangeMs = 250;
 
-  explicit LogFrame(QObject* parent = nullptr);
+  using Clock = std::function<quint32()>;
+
+  // clock gives the milliseconds that hold the scroll range back, the tick counter's unless a
+  // test steps its own.
+  explicit LogFrame(QObject* parent = nullptr, Clock clock = TickCounter::Now);
 
   // log has changed: it shows at the next frame that may show it.
   void Hold(MemoLog& log);
@@ -33,10 +41,11 @@ class LogFrame : public QObject {
  private:
   void Show();
 
+  Clock m_clock;
   QTimer m_timer;
   QList<MemoLog*> m_held;
   int m_rangeMs = kRangeMs;
-  // When a log's scroll range was last set, on the tick counter.
+  // When a log's scroll range was last set, on m_clock.
   quint32 m_rangeSetAt = 0;
   bool m_rangeSet = false;
 };

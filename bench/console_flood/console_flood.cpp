@@ -205,7 +205,7 @@ bool LogsWhole(QList<QByteArray> received, int sentRows, qint64 lines, int& kept
     expect = (at + 1) % kNumbers;
     ++kept;
   }
-  return expect == lines % kNumbers && (kept == lines || sentRows == Console::kLineLimit);
+  return expect == lines % kNumbers && (kept == lines || sentRows >= Console::kLineLimit);
 }
 
 struct Sample {

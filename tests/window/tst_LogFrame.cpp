@@ -1,6 +1,7 @@
 #include "Console.h"
 #include "DetailsLogs.h"
 #include "LogFrame.h"
+#include "MemoLog.h"
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
@@ -8,7 +9,9 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -39,6 +42,10 @@ QRect LastLine(const QPlainTextEdit* memo) {
   end.movePosition(QTextCursor::End);
   const QRect cursor = memo->cursorRect(end);
   return {0, cursor.top(), memo->viewport()->width(), cursor.height()};
+}
+
+bool LastLineShown(const QPlainTextEdit* memo) {
+  return AtEnd(memo) && memo->viewport()->rect().contains(LastLine(memo));
 }
 
 bool Covers(const QRegion& painted, const QRect& rect) {
@@ -132,6 +139,42 @@ class LogFrameTest : public QObject {
     QCOMPARE(window.sentLog().size(), lines + 1);
     QTRY_VERIFY(memo->viewport()->rect().contains(LastLine(memo)));
     QVERIFY(AtEnd(memo));
+  }
+
+  // Lines that come while the scroll range is held back show once it is due, with no later line
+  // to wake the frame: the frame that held them comes again by itself. The range's clock moves
+  // only with the test's steps.
+  void lateLinesShowOnceTheRangeIsDue() {
+    WindowFixture window;
+    window.click("BtnDetails");
+    auto* sentMemo = window.get<QPlainTextEdit>("SentMemo");
+    auto* receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
+    quint32 now = 0;
+    LogFrame frame(nullptr, [&now] { return now; });
+    MemoLog sent(*sentMemo, frame);
+    MemoLog received(*receivedMemo, frame);
+    SerialLink com;
+    Console console(com, sent, received);
+    auto* frameTimer = frame.findChild<QTimer*>("LogFrameTimer");
+    QVERIFY(frameTimer);
+    const auto lines = [&console](int from, int count) {
+      for (int line = from; line < from + count; ++line)
+        console.ReceivedLine(QByteArray::number(line));
+    };
+
+    lines(0, 300);
+    QTRY_VERIFY(!frameTimer->isActive());
+    QVERIFY(LastLineShown(sentMemo) && LastLineShown(receivedMemo));
+
+    lines(300, 40);
+    QSignalSpy frames(frameTimer, &QTimer::timeout);
+    QVERIFY(frames.wait());
+    QVERIFY(!LastLineShown(receivedMemo));
+
+    now += LogFrame::kRangeMs;
+    QTRY_VERIFY(LastLineShown(sentMemo) && LastLineShown(receivedMemo));
+    QCOMPARE(MemoLog::Bytes(receivedMemo->document()->lastBlock().text()), "339");
+    QVERIFY(!frameTimer->isActive());
   }
 
   // A frame repaints the lines that changed and those below them; past the limit every row

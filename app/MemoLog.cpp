@@ -3,6 +3,7 @@
 #include "LogFrame.h"
 
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -25,8 +26,11 @@ MemoLog::MemoLog(QPlainTextEdit& memo, LogFrame& frame)
 
 MemoLog::~MemoLog() {
   m_frame.Forget(*this);
-  // A cursor whose document has gone does nothing.
-  if (m_editing) m_cursor.endEditBlock();
+  if (!m_editing || !m_cursor.document()) return;
+  // The layout still takes in the last lines, but a log going away, most often with its
+  // window, tells nobody else.
+  const QSignalBlocker quiet(m_cursor.document());
+  m_cursor.endEditBlock();
 }
 
 QString MemoLog::Shown(const QByteArray& bytes) {

@@ -11,8 +11,9 @@
 // Goals: at full speed at least 160,000 lines a second at most 6 us of CPU a line; at 115200 at
 // most 40 ms of CPU a second; at 9600 at most 17 ms of CPU and 63 wake-ups a second; in every
 // stream the logs whole and aligned, memory flat once the logs are full (the last minute at
-// most 5 MB above the highest sample before it, when the stream runs that long; at most 250 MB
-// at any time), and every Greeting on the wire within 10 ms.
+// most 5 MB above the highest sample before it: the full-speed stream must run 70 s at least,
+// and a paced one is judged only if it fills the logs), at most 250 MB at any time, and every
+// Greeting on the wire within 10 ms.
 // Usage: console_flood [seconds per stream, default 80] [older console_flood]
 // With an older build of this benchmark (the same source built against older code) each stream
 // runs old, then new, and the figures are printed side by side at the end.
@@ -406,9 +407,11 @@ bool Goals(const Stream& stream, const Figures& f) {
     return pass;
   };
   bool pass = goal("logs whole and aligned", f.logsWhole);
-  pass &= goal("memory growth <= 5 MB over the last minute and <= 250 MB",
-               !f.stoppedEarly && f.growthMb <= kGrowthGoalMb && f.peakMb <= kMemoryGoalMb &&
-                   (f.growthMb >= 0 || stream.baud > 0));
+  pass &= goal("memory <= 250 MB", !f.stoppedEarly && f.peakMb <= kMemoryGoalMb);
+  // Memory grows with the logs until they are full; a paced stream seldom fills them.
+  if (f.keptLines >= Console::kLineLimit || stream.baud == 0)
+    pass &= goal("memory growth <= 5 MB over the last minute, the logs full",
+                 f.growthMb >= 0 && f.growthMb <= kGrowthGoalMb);
   pass &= goal("every Greeting on the wire within 10 ms",
                f.pressed > 0 && f.greeted == f.pressed && f.greetMaxMs <= kGreetGoalMs);
   if (stream.baud == 0) {

@@ -1,20 +1,21 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSizeF>
 #include <QTimer>
 
-class QPlainTextEdit;
+#include <functional>
 
-// Shows the console logs at a frame rate: a log's document takes every line at once, but its
-// view repaints at most once a frame, however many lines came between, and repaints only the
-// lines that changed. Its scroll bars hear of the document's new size, and the view scrolls to
-// the end, at most a few times a second: setting a bar's range repaints both bars and the frame
-// around them whether anything moved or not, which under a stream of echoes cost more than the
-// lines themselves.
+#include "TickCounter.h"
+
+class MemoLog;
+
+// Shows the console logs at a frame rate: a log's document takes every line at once, inside an
+// edit block that the frame ends, so that its layout and view hear of a frame's lines once,
+// however many came between. A log whose line count changed shows at most a few times a
+// second: that sets its scroll range, which repaints both bars and the frame around them
+// whether anything moved or not, and under a stream of echoes cost more than the lines
+// themselves.
 class LogFrame : public QObject {
   Q_OBJECT
 
@@ -22,33 +23,29 @@ class LogFrame : public QObject {
   static constexpr int kFrameMs = 33;
   static constexpr int kRangeMs = 250;
 
-  explicit LogFrame(QObject* parent = nullptr);
+  using Clock = std::function<quint32()>;
 
-  // The document of memo is about to change: its view waits for the next frame. Held before
-  // the change, so that the view has nothing to paint of it in between.
-  void Hold(QPlainTextEdit& memo);
+  // clock gives the milliseconds that hold the scroll range back, the tick counter's unless a
+  // test steps its own.
+  explicit LogFrame(QObject* parent = nullptr, Clock clock = TickCounter::Now);
+
+  // log has changed: it shows at the next frame that may show it.
+  void Hold(MemoLog& log);
+  // log is going away.
+  void Forget(MemoLog& log);
 
   // How long the scroll range is held back at least; 0 sets it at every frame. Benchmarks set
   // it to compare the two.
   void SetRangeInterval(int ms) { m_rangeMs = ms; }
 
  private:
-  // A view waiting for the frame, with what it will need to catch up on.
-  struct Held {
-    QPointer<QPlainTextEdit> memo;
-    // The document's size as the view last heard it.
-    QSizeF size;
-    // The first position of the document changed since the view last painted.
-    int from = 0;
-    QMetaObject::Connection changes;
-  };
-
   void Show();
-  static void Repaint(QPlainTextEdit& memo, int from);
 
+  Clock m_clock;
   QTimer m_timer;
-  QList<Held> m_held;
+  QList<MemoLog*> m_held;
   int m_rangeMs = kRangeMs;
-  // Since the scroll range was last set.
-  QElapsedTimer m_sinceRange;
+  // When a log's scroll range was last set, on m_clock.
+  quint32 m_rangeSetAt = 0;
+  bool m_rangeSet = false;
 };

@@ -3,12 +3,11 @@
 #include "LogFrame.h"
 
 #include <QPlainTextEdit>
-#include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QTextBlock>
-#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 // The control pictures: U+2400 onwards for bytes 0 to 31, U+2421 for DEL.
@@ -18,9 +17,20 @@ constexpr char16_t kDeletePicture = u'\u2421';
 constexpr char16_t kDelete = 0x7f;
 }  // namespace
 
-MemoLog::MemoLog(QPlainTextEdit& memo, LogFrame& frame) : m_memo(memo), m_frame(frame) {
+MemoLog::MemoLog(QPlainTextEdit& memo, LogFrame& frame)
+    : m_memo(&memo), m_frame(frame), m_cursor(memo.document()) {
   // An undo history would keep every line that the log has let go.
-  m_memo.setUndoRedoEnabled(false);
+  memo.setUndoRedoEnabled(false);
+  m_shownCount = LineCount();
+}
+
+MemoLog::~MemoLog() {
+  m_frame.Forget(*this);
+  if (!m_editing || !m_cursor.document()) return;
+  // The layout still takes in the last lines, but a log going away, most often with its
+  // window, tells nobody else.
+  const QSignalBlocker quiet(m_cursor.document());
+  m_cursor.endEditBlock();
 }
 
 QString MemoLog::Shown(const QByteArray& bytes) {
@@ -45,47 +55,56 @@ QByteArray MemoLog::Bytes(const QString& shown) {
   return text.toLatin1();
 }
 
-int MemoLog::LineCount() const { return m_memo.document()->blockCount(); }
+int MemoLog::LineCount() const {
+  const QTextDocument* document = m_cursor.document();
+  return document ? document->blockCount() : 0;
+}
 
+// A paragraph separator in the text opens the new line in the same insert: inserting a block
+// on its own makes the cursor lay the line out to learn where it stands.
 void MemoLog::AppendLine(const QByteArray& line) {
-  Edit([&line](QTextCursor& cursor) {
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertBlock();
-    cursor.insertText(Shown(line));
-  });
+  if (!Edit()) return;
+  m_cursor.insertText(QChar(QChar::ParagraphSeparator) + Shown(line));
 }
 
 void MemoLog::ReplaceLastLine(const QByteArray& line) {
-  Edit([&line](QTextCursor& cursor) {
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(Shown(line));
-  });
+  if (!Edit()) return;
+  m_cursor.setPosition(m_cursor.document()->lastBlock().position(), QTextCursor::KeepAnchor);
+  m_cursor.insertText(Shown(line));
 }
 
 void MemoLog::AppendToLastLine(const QByteArray& text) {
-  Edit([&text](QTextCursor& cursor) {
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(Shown(text));
-  });
+  if (!Edit()) return;
+  m_cursor.insertText(Shown(text));
 }
 
 void MemoLog::RemoveFirstLines(int count) {
   const int removed = std::min(count, LineCount() - 1);
-  if (removed <= 0) return;
-  Edit([this, removed](QTextCursor& cursor) {
-    cursor.setPosition(m_memo.document()->findBlockByNumber(removed).position(),
-                       QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-  });
+  if (removed <= 0 || !Edit()) return;
+  QTextCursor front(m_cursor.document());
+  front.setPosition(m_cursor.document()->findBlockByNumber(removed).position(),
+                    QTextCursor::KeepAnchor);
+  front.removeSelectedText();
 }
 
-void MemoLog::Edit(const std::function<void(QTextCursor&)>& change) {
-  m_frame.Hold(m_memo);
-  QTextCursor cursor(m_memo.document());
-  // Inside an edit block a cursor does not lay its line out to find where it stands on
-  // screen: only the frame lays out, and only the lines it shows.
-  cursor.beginEditBlock();
-  const auto endEdit = qScopeGuard([&cursor] { cursor.endEditBlock(); });
-  change(cursor);
+bool MemoLog::CountChanged() const { return LineCount() != m_shownCount; }
+
+void MemoLog::Show() {
+  if (!m_editing) return;
+  m_editing = false;
+  m_shownCount = LineCount();
+  m_cursor.endEditBlock();
+}
+
+// Inside an edit block a cursor does not lay its line out to find where it stands on screen,
+// and the document's layout hears of the changes only when the block ends.
+bool MemoLog::Edit() {
+  if (!m_cursor.document()) return false;
+  if (!m_editing) {
+    m_cursor.beginEditBlock();
+    m_editing = true;
+    m_frame.Hold(*this);
+  }
+  m_cursor.setPosition(m_cursor.document()->characterCount() - 1);
+  return true;
 }

@@ -47,7 +47,7 @@ void Console::EchoReturn() {
 // side by side still do.
 void Console::Trim() {
   const int excess = std::max(m_sent.LineCount(), m_received.LineCount()) - m_lineLimit;
-  if (excess <= 0) return;
+  if (excess <= m_lineLimit / kTrimShare) return;
   m_sent.RemoveFirstLines(excess);
   m_received.RemoveFirstLines(excess);
 }

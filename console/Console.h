@@ -14,6 +14,9 @@ class Console {
   // The most lines each log keeps; past it the oldest go from both logs together, so that
   // every row keeps its partner.
   static constexpr int kLineLimit = 100000;
+  // A log past its limit by more than its limit over this share goes back to the limit: a cut
+  // at every line costs a full log more than the line itself. Small limits cut at every line.
+  static constexpr int kTrimShare = 128;
 
   Console(PodLine& com, LineLog& sent, LineLog& received, int lineLimit = kLineLimit);
 

@@ -9,6 +9,13 @@
 // where the whole document stays in the caches, is shown beside them.
 // The pairs of logs, one of each size, are measured in alternate rounds so that all see the
 // same machine; each round's lines are taken away again so that the sizes stay put.
+// The measurement runs twice, each time in a process of its own pinned to one core: alone,
+// then beside a busy process pinned to the same core. Sharing the core may double its time,
+// no more: logs that fall behind when the frames come late must not make every later frame
+// dearer.
+// Goals: the ratio in both runs; the run beside the busy process ends within twice the time
+// of the run alone (one that takes 20 times as long is stopped).
+// Usage: log_echo [core, default the first this process may use]
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 
 #include "Console.h"
@@ -23,7 +30,17 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -36,6 +53,8 @@ constexpr int kSmallLines = 1000;
 constexpr int kLargeLines = Console::kLineLimit - 2 * kOps;
 constexpr int kHalfLines = kLargeLines / 2;
 constexpr double kGoal = 1.5;
+constexpr double kBusyGoal = 2;
+constexpr double kBusyGiveUp = 20;
 
 struct Costs {
   double appendNs = 1e30;
@@ -108,7 +127,9 @@ class LogPair {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+namespace {
+
+int Measure(int argc, char* argv[]) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   SerialLink com;
@@ -138,4 +159,83 @@ int main(int argc, char* argv[]) {
   std::printf("log_echo: goal ratio at %dk to %dk lines <= %.1f: %s\n", kLargeLines / 1000,
               kHalfLines / 1000, kGoal, pass ? "PASS" : "FAIL");
   return pass ? 0 : 1;
+}
+
+void PinTo(int core) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(core, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// A process that spins on core until this one ends or stops it.
+pid_t Busy(int core) {
+  const pid_t busy = fork();
+  if (busy == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    PinTo(core);
+    volatile unsigned long spin = 0;
+    for (;;) spin = spin + 1;
+  }
+  return busy;
+}
+
+// Runs the measurement in a process of its own on core, and stops it after giveUp seconds:
+// its wall time in seconds, whether it ended and whether it met its goal.
+double Run(char* self, int core, double giveUp, bool& passed, bool& ended) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    PinTo(core);
+    char* args[] = {self, const_cast<char*>("--measure"), nullptr};
+    execv(self, args);
+    _exit(127);
+  }
+  int status = 0;
+  ended = false;
+  const auto seconds = [&start] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  while (!ended && seconds() < giveUp) {
+    if (waitpid(child, &status, WNOHANG) == child)
+      ended = true;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  passed = ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return seconds();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 2 && std::strcmp(argv[1], "--measure") == 0) return Measure(argc, argv);
+  cpu_set_t allowed;
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  int core = 0;
+  while (core < CPU_SETSIZE && !CPU_ISSET(core, &allowed)) ++core;
+  if (argc > 1) core = std::atoi(argv[1]);
+  std::printf("log_echo: alone on core %d\n", core);
+  std::fflush(stdout);
+  bool alonePassed = false, aloneEnded = false;
+  const double alone = Run(argv[0], core, 600, alonePassed, aloneEnded);
+  std::printf("log_echo: beside a busy process on core %d\n", core);
+  std::fflush(stdout);
+  const pid_t busy = Busy(core);
+  bool busyPassed = false, busyEnded = false;
+  const double giveUp = std::max(kBusyGiveUp * alone, 10.0);
+  const double besideBusy = Run(argv[0], core, giveUp, busyPassed, busyEnded);
+  kill(busy, SIGKILL);
+  waitpid(busy, nullptr, 0);
+  std::printf("log_echo: alone %.2f s, beside a busy process %s%.2f s: %.2f times\n", alone,
+              busyEnded ? "" : "stopped after ", besideBusy, besideBusy / alone);
+  const bool timePass = aloneEnded && busyEnded && besideBusy <= kBusyGoal * alone;
+  std::printf("log_echo: goal beside a busy process within %.0f times the time alone: %s\n",
+              kBusyGoal, timePass ? "PASS" : "FAIL");
+  return alonePassed && busyPassed && timePass ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "Console.h"
 #include "DetailsLogs.h"
 #include "LogFrame.h"
+#include "MemoLog.h"
 #include "SerialLink.h"
 #include "WindowFixture.h"
 
@@ -8,7 +9,9 @@
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 namespace {
@@ -41,9 +44,35 @@ QRect LastLine(const QPlainTextEdit* memo) {
   return {0, cursor.top(), memo->viewport()->width(), cursor.height()};
 }
 
+bool LastLineShown(const QPlainTextEdit* memo) {
+  return AtEnd(memo) && memo->viewport()->rect().contains(LastLine(memo));
+}
+
 bool Covers(const QRegion& painted, const QRect& rect) {
   return (QRegion(rect) - painted).isEmpty();
 }
+// The window's two text boxes as the logs of a console of their own, on a frame whose clock
+// moves only with the test's steps.
+struct SteppedLogs {
+  SteppedLogs() { window.click("BtnDetails"); }
+
+  // Lines numbered from..from + count - 1 received, one after the other.
+  void Lines(int from, int count) {
+    for (int line = from; line < from + count; ++line)
+      console.ReceivedLine(QByteArray::number(line));
+  }
+
+  WindowFixture window;
+  QPlainTextEdit* const sentMemo = window.get<QPlainTextEdit>("SentMemo");
+  QPlainTextEdit* const receivedMemo = window.get<QPlainTextEdit>("ReceivedMemo");
+  quint32 now = 0;
+  LogFrame frame{nullptr, [this] { return now; }};
+  QTimer* const frameTimer = frame.findChild<QTimer*>("LogFrameTimer");
+  MemoLog sent{*sentMemo, frame};
+  MemoLog received{*receivedMemo, frame};
+  SerialLink com;
+  Console console{com, sent, received};
+};
 }  // namespace
 
 // The logs of the window: every line is in their documents at once, the views follow at most
@@ -132,6 +161,42 @@ class LogFrameTest : public QObject {
     QCOMPARE(window.sentLog().size(), lines + 1);
     QTRY_VERIFY(memo->viewport()->rect().contains(LastLine(memo)));
     QVERIFY(AtEnd(memo));
+  }
+
+  // Lines that come while the scroll range is held back show once it is due, with no later line
+  // to wake the frame: the frame that held them comes again by itself.
+  void lateLinesShowOnceTheRangeIsDue() {
+    SteppedLogs logs;
+    logs.Lines(0, 300);
+    QTRY_VERIFY(!logs.frameTimer->isActive());
+    QVERIFY(LastLineShown(logs.sentMemo) && LastLineShown(logs.receivedMemo));
+
+    logs.Lines(300, 40);
+    QSignalSpy frames(logs.frameTimer, &QTimer::timeout);
+    QVERIFY(frames.wait());
+    QVERIFY(!LastLineShown(logs.receivedMemo));
+
+    logs.now += LogFrame::kRangeMs;
+    QTRY_VERIFY(LastLineShown(logs.sentMemo) && LastLineShown(logs.receivedMemo));
+    QCOMPARE(MemoLog::Bytes(logs.receivedMemo->document()->lastBlock().text()), "339");
+    QVERIFY(!logs.frameTimer->isActive());
+  }
+
+  // A view that the user scrolled up stays where it is while lines come in below.
+  void scrolledUpViewStays() {
+    SteppedLogs logs;
+    logs.Lines(0, 300);
+    QTRY_VERIFY(!logs.frameTimer->isActive());
+    QScrollBar* bar = logs.receivedMemo->verticalScrollBar();
+    const int maximum = bar->maximum();
+    bar->setValue(maximum / 2);
+
+    logs.now += LogFrame::kRangeMs;
+    logs.Lines(300, 40);
+    QTRY_VERIFY(!logs.frameTimer->isActive());
+    QCOMPARE(bar->maximum(), maximum + 40);
+    QCOMPARE(bar->value(), maximum / 2);
+    QVERIFY(LastLineShown(logs.sentMemo));
   }
 
   // A frame repaints the lines that changed and those below them; past the limit every row

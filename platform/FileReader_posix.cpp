@@ -1,13 +1,11 @@
 #include "FileReader.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <system_error>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -72,18 +70,4 @@ std::optional<QByteArray> FileReader::Read(const QString& path) {
   }
   text.truncate(filled);
   return text;
-}
-
-std::optional<QByteArray> FileReader::Fail(const QString& reason) {
-  m_error = reason;
-  return std::nullopt;
-}
-
-std::optional<QByteArray> FileReader::FailWithErrno(int error) {
-  return Fail(QString::fromStdString(std::generic_category().message(error)));
-}
-
-QString FileReader::TooLarge(qint64 size) const {
-  return QStringLiteral("it holds %1 bytes, more than the %2 that a firmware file may have")
-      .arg(QString::number(size), QLocale::c().formattedDataSize(m_sizeLimit, 0));
 }

@@ -42,11 +42,8 @@ ProgramRun::ProgramRun(const ProgramOptions& options, Progress& progress)
       m_view(progress, !options.LogFile.isEmpty()),
       m_uploader(m_com, m_console, m_view) {
   m_uploader.SendAsIs = options.SendAsIs;
-  m_com.OnLine = [this](const QByteArray& line) {
-    m_log.SeeLineBuffer(m_com.LineBuffer());
-    m_log.LineHandedOut(line.size());
-    m_console.ReceivedLine(line);
-  };
+  m_com.OnLine = [this](const QByteArray& line) { m_console.ReceivedLine(line); };
+  m_com.OnRead = [this](const QByteArray& read) { m_log.RecordReceived(read); };
   QObject::connect(&m_com, &SerialLink::Stopped, [](const QString& reason) {
     std::fprintf(stderr, "kestrel-cli: the line was lost: %s\n", qPrintable(reason));
   });
@@ -151,10 +148,7 @@ void ProgramRun::Upload(RunResult& result) {
   clock.start();
   UploadResult run;
   try {
-    run = m_uploader.UploadFirmware(m_options.File, [this] {
-      Pump();
-      m_log.SeeLineBuffer(m_com.LineBuffer());
-    });
+    run = m_uploader.UploadFirmware(m_options.File, Pump);
   } catch (const std::exception& e) {
     run.End = RunError{QString::fromLocal8Bit(e.what())};
   }

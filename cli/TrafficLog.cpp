@@ -20,15 +20,7 @@ void TrafficLog::SentEcho::AppendToLastLine(const QByteArray& text) {
 
 void TrafficLog::Start() { m_start = TickCounter::Now(); }
 
-void TrafficLog::SeeLineBuffer(const QByteArray& lineBuffer) {
-  m_seen = std::min(m_seen, lineBuffer.size());
-  if (lineBuffer.size() > m_seen) Record(false, lineBuffer.mid(m_seen));
-  m_seen = lineBuffer.size();
-}
-
-void TrafficLog::LineHandedOut(qsizetype length) {
-  m_seen = std::max<qsizetype>(m_seen - length - 1, 0);
-}
+void TrafficLog::RecordReceived(const QByteArray& read) { Record(false, read); }
 
 void TrafficLog::Record(bool sent, const QByteArray& bytes) {
   if (bytes.isEmpty()) return;

@@ -9,8 +9,7 @@
 // A run's traffic: every byte that went out and every byte that came back, in order, each piece
 // with its time; and the Sent and Received logs, kept as the window's details area keeps them.
 // What went out is taken from the engine's echo into the Sent log (its text joins the last line,
-// a CR opens the next one); what came back, from the link's line buffer, whose new bytes are
-// seen as each read is handed out.
+// a CR opens the next one); what came back, from each read as the link keeps it.
 class TrafficLog {
  public:
   TrafficLog();
@@ -20,11 +19,8 @@ class TrafficLog {
 
   // From now on the times count from here: the port has opened.
   void Start();
-  // The link's received text not yet handed out as lines: the bytes past those already seen
-  // have just arrived.
-  void SeeLineBuffer(const QByteArray& lineBuffer);
-  // A line of length bytes and its CR leave the line buffer once its handler returns.
-  void LineHandedOut(qsizetype length);
+  // A read the link has just kept.
+  void RecordReceived(const QByteArray& read);
 
   // The heading line (which port, which device); the traffic in order, one row per piece: the
   // milliseconds since the port opened, "sent" or "received", the bytes; then both logs side
@@ -62,5 +58,4 @@ class TrafficLog {
   SentEcho m_sentEcho{*this};
   quint32 m_start;
   QList<Piece> m_pieces;
-  qsizetype m_seen = 0;  // bytes at the front of the line buffer already recorded
 };

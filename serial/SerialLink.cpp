@@ -149,10 +149,9 @@ void SerialLink::Close() {
   // what does not fit, or cannot be had, is lost, and the port goes all the same.
   try {
     GatherPending();
-    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now()))
-      m_received.Store(*read, RawSink);
+    while (const auto read = m_reads.TakeFinished(ReadAssembler::Clock::now())) Keep(*read);
     const QByteArray unfinished = m_reads.TakeAll();
-    if (!unfinished.isEmpty()) m_received.Store(unfinished, RawSink);
+    if (!unfinished.isEmpty()) Keep(unfinished);
   } catch (const std::bad_alloc&) {
     m_reads.TakeAll();
   }
@@ -182,7 +181,7 @@ void SerialLink::PassOnFinishedReads() {
     while (IsOpen()) {
       const auto read = m_reads.TakeFinished(now);
       if (!read) break;
-      if (!m_received.Store(*read, RawSink)) {
+      if (!Keep(*read)) {
         Stop(QStringLiteral("%1: more than %2 received bytes were not taken in; the port was "
                             "closed")
                  .arg(m_name, QString::number(ReceiveLimit)));
@@ -222,6 +221,13 @@ void SerialLink::TakeArrivals() {
     LeaveLinesForLater();
     if (OnError) OnError(QStringLiteral("Unknown error while handling a received line"));
   }
+}
+
+// False, with nothing kept, when the read would take a buffer past ReceiveLimit.
+bool SerialLink::Keep(const QByteArray& read) {
+  if (!m_received.Store(read, RawSink)) return false;
+  if (OnRead) OnRead(read);
+  return true;
 }
 
 // The line a handler threw on, and those after it, are handed out again a little later, or at

@@ -27,6 +27,7 @@ class SerialLink : public QObject, public PodLine {
 
  public:
   using ErrorHandler = std::function<void(const QString& text)>;
+  using ReadHandler = std::function<void(const QByteArray& read)>;
 
   SerialLink();
   ~SerialLink() override;
@@ -66,6 +67,8 @@ class SerialLink : public QObject, public PodLine {
   // Receives what an OnLine handler threw: the link calls OnLine itself, not through a signal,
   // so that nothing thrown crosses Qt's event loop.
   ErrorHandler OnError;
+  // Told of each read as it is kept, before the lines it completes are handed out.
+  ReadHandler OnRead;
 
   // Why the link stopped on its own since it was last opened; empty until then.
   QString StopReason() const override { return m_stopReason; }
@@ -84,6 +87,7 @@ class SerialLink : public QObject, public PodLine {
   void PassOnFinishedReads();
   void GatherPending();
   void LeaveLinesForLater();
+  bool Keep(const QByteArray& read);
   void Stop(const QString& reason);
   void ClosePort();
 

@@ -35,7 +35,7 @@ bool HistoryFile::Append(const QJsonObject& record, QString& error) {
   const quint32 start = TickCounter::Now();
   // A stop that asked for the run's end came before: only one that comes while waiting ends it.
   const int stops = StopSignal::Arrivals();
-  bool told = false;
+  QString holder;  // named once, when the wait begins
   while (true) {
     QString reason;
     switch (m_file.AppendLine(line, reason)) {
@@ -48,10 +48,9 @@ bool HistoryFile::Append(const QJsonObject& record, QString& error) {
       case OutputFile::Appended::LockHeld:
         break;
     }
-    QString holder = DeviceExclusion::FlockHolder(m_path);
-    if (holder.isEmpty()) holder = QStringLiteral("another program");
-    if (!told) {
-      told = true;
+    if (holder.isEmpty()) {
+      holder = DeviceExclusion::FlockHolder(m_path);
+      if (holder.isEmpty()) holder = QStringLiteral("another program");
       OnWaiting(QStringLiteral("kestrel-cli: the history \"%1\" is locked by %2; waiting up to "
                                "%3 s for it")
                     .arg(VisibleControls(m_path), holder)
